@@ -1,102 +1,27 @@
 // End-to-end tests: the real zelvo binary run in a temporary folder, its exact output, exit
 // status and files.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "testing/png_reader.h"
-#include "testing/temp_folder.h"
+#include "testing/run_binary.h"
 
 namespace zelvo {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  std::string out;
-  std::string err;
-  int status = -1;  // exit status, or -1 when ended by a signal
-  int signal = 0;
-};
+using testing::Launch;
+using testing::Result;
+using testing::Tiny;
 
-struct Launch {
-  explicit Launch(std::vector<std::string> args) : arguments(std::move(args)) {}
-  std::vector<std::string> arguments;
-  std::function<void()> inChild;  // runs after fork, before exec (folder changes, limits)
-  // Sees standard output as it grows; returns false to close the reading end early.
-  std::function<bool(const std::string& out, pid_t pid)> onOutput;
-  bool stdoutToDevFull = false;
-  bool stdoutClosed = false;
-};
-
-Result Run(const fs::path& folder, const Launch& launch) {
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (launch.inChild) launch.inChild();
-    if (launch.stdoutToDevFull) {
-      dup2(open("/dev/full", O_WRONLY), 1);
-    } else if (launch.stdoutClosed) {
-      close(1);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(err[1], 2);
-    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-    std::vector<char*> argv{const_cast<char*>(ZELVO_BINARY)};
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZELVO_BINARY, argv.data());
-    _exit(127);
-  }
-  close(out[1]), close(err[1]);
-  Result result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* texts[2] = {&result.out, &result.err};
-  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (poll(fds, 2, 60000) <= 0) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-      if (n > 0) texts[i]->append(buffer, static_cast<size_t>(n));
-      const bool keep = n > 0 && (i != 0 || !launch.onOutput || launch.onOutput(result.out, pid));
-      if (!keep) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  return result;
-}
-
-class ZelvoBinaryTest : public ::testing::Test {
- protected:
-  Result Run(std::vector<std::string> arguments) {
-    return zelvo::Run(folder_.Path(), Launch(std::move(arguments)));
-  }
-  Result Run(const Launch& launch) { return zelvo::Run(folder_.Path(), launch); }
-  std::set<std::string> Files() const { return folder_.Names(); }
-  std::string Bytes(const std::string& name) const { return folder_.Contents(name); }
-
-  testing::TempFolder folder_;
-};
+class ZelvoBinaryTest : public testing::BinaryTest {};
 
 const char kUsage[] =
     "\n"
@@ -121,14 +46,6 @@ const char kUsage[] =
     " /colour          Generate only colourized map.\n"
     " /heightmap       Generate only heightmap.\n"
     "\n";
-
-const std::string kTiny = "/width=2 /height=1 /sectionsize=4";  // 9 x 5 points
-const std::vector<std::string> kTinyArgs = {"/width=2", "/height=1", "/sectionsize=4"};
-
-std::vector<std::string> Tiny(std::vector<std::string> more) {
-  more.insert(more.end(), kTinyArgs.begin(), kTinyArgs.end());
-  return more;
-}
 
 TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
   static const struct {

@@ -1,0 +1,62 @@
+#include "testing/run_binary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zelvo::testing {
+
+Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (launch.inChild) launch.inChild();
+    if (launch.stdoutToDevFull) {
+      dup2(open("/dev/full", O_WRONLY), 1);
+    } else if (launch.stdoutClosed) {
+      close(1);
+    } else {
+      dup2(out[1], 1);
+    }
+    dup2(err[1], 2);
+    close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    std::vector<char*> argv{const_cast<char*>(ZELVO_BINARY)};
+    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(ZELVO_BINARY, argv.data());
+    _exit(127);
+  }
+  close(out[1]), close(err[1]);
+  Result result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* texts[2] = {&result.out, &result.err};
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (poll(fds, 2, 60000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
+      if (n > 0) texts[i]->append(buffer, static_cast<size_t>(n));
+      const bool keep = n > 0 && (i != 0 || !launch.onOutput || launch.onOutput(result.out, pid));
+      if (!keep) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::vector<std::string> Tiny(std::vector<std::string> more) {
+  for (const char* size : {"/width=2", "/height=1", "/sectionsize=4"}) more.push_back(size);
+  return more;
+}
+
+}  // namespace zelvo::testing

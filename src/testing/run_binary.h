@@ -1,0 +1,57 @@
+// Runs the real zelvo binary for the end-to-end tests: in a given folder, with given arguments,
+// collecting both output streams, the exit status or the ending signal.
+#ifndef ZELVO_TESTING_RUN_BINARY_H_
+#define ZELVO_TESTING_RUN_BINARY_H_
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "testing/temp_folder.h"
+
+namespace zelvo::testing {
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when ended by a signal
+  int signal = 0;
+};
+
+struct Launch {
+  explicit Launch(std::vector<std::string> args) : arguments(std::move(args)) {}
+  std::vector<std::string> arguments;
+  std::function<void()> inChild;  // runs after fork, before exec (folder changes, limits)
+  // Sees standard output as it grows; returns false to close the reading end early.
+  std::function<bool(const std::string& out, pid_t pid)> onOutput;
+  bool stdoutToDevFull = false;
+  bool stdoutClosed = false;
+};
+
+// Runs the binary inside `folder` and waits for it to end.
+Result RunBinary(const std::filesystem::path& folder, const Launch& launch);
+
+// A map of 9 x 5 points, quick to make: `more` with the size options appended.
+std::vector<std::string> Tiny(std::vector<std::string> more);
+
+// A fixture that runs the binary in a fresh temporary folder of its own.
+class BinaryTest : public ::testing::Test {
+ protected:
+  Result Run(std::vector<std::string> arguments) {
+    return RunBinary(folder_.Path(), Launch(std::move(arguments)));
+  }
+  Result Run(const Launch& launch) { return RunBinary(folder_.Path(), launch); }
+  std::set<std::string> Files() const { return folder_.Names(); }
+  std::string Bytes(const std::string& name) const { return folder_.Contents(name); }
+
+  TempFolder folder_;
+};
+
+}  // namespace zelvo::testing
+
+#endif  // ZELVO_TESTING_RUN_BINARY_H_
