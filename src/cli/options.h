@@ -24,6 +24,8 @@ struct RunOptions {
   bool seaTopBottom = true;
   bool colourMapEnabled = true;
   bool heightmapEnabled = true;
+  int32_t compressionLevel = 1;  // zlib level of the PNG files, 0 (none) to 9 (smallest)
+  int32_t parallelSaves = 0;     // files written at once, 1 to 64; 0: one per processor
 };
 
 struct ParseResult {
