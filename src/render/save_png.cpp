@@ -58,6 +58,11 @@ std::string LibraryFailure(const char* what) {
 
 }  // namespace
 
+int PngSaveFlags(int compressionLevel) {
+  // Levels 1 to 9 go to zlib as they are; 0 has a flag of its own, since 0 means the default.
+  return compressionLevel <= 0 ? PNG_Z_NO_COMPRESSION : compressionLevel;
+}
+
 bool WritePng(const uint8_t* pixels, uint32_t width, uint32_t height, unsigned bitsPerPixel,
               FILE* stream, std::string* error) {
   FreeImage_SetOutputMessage(KeepMessage);

@@ -9,6 +9,10 @@
 
 namespace zelvo {
 
+// The image library's PNG save flags for a zlib level from 0 (no compression) to 9 (smallest).
+// The level changes only the size of the file and the time it takes, never its pixels.
+int PngSaveFlags(int compressionLevel);
+
 // Writes the image as a PNG file named `fileName` (relative to the current folder) with the
 // library's default PNG options. The rows are width * bitsPerPixel / 8 bytes, without gaps.
 // An existing file of that name is replaced only once the new one is complete. Returns false,
