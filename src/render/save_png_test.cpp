@@ -17,13 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 const uint8_t kPixels[2 * 2 * 3] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255};
+const Image kColour{kPixels, 2, 2, PixelFormat::kBgr24};
+const Image kGrey{kPixels, 2, 2, PixelFormat::kGrey8};
 
 TEST(WritePngTest, FullDiskIsAFailure) {
   // The library's own file writer would report success here and leave a truncated file.
   FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   std::string error;
-  EXPECT_FALSE(WritePng(kPixels, 2, 2, 24, full, &error));
+  EXPECT_FALSE(WriteImage(kColour, FileFormat::kPng, full, &error));
   EXPECT_EQ(error, "No space left on device");
   std::fclose(full);
 }
@@ -42,7 +44,7 @@ TEST_F(SavePngTest, WritesUnderAWideNameAndReplacesAnOldFile) {
     std::fclose(old);
   }
   std::string error;
-  ASSERT_TRUE(SavePng(kPixels, 2, 2, 24, DecodeUtf8(path), &error)) << error;
+  ASSERT_TRUE(SaveImage(kColour, FileFormat::kPng, DecodeUtf8(path), &error)) << error;
   const testing::DecodedPng png = testing::ReadPng(path);
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.At(0, 0), (testing::Rgb{255, 0, 0}));  // blue-first bytes 0, 0, 255 are red
@@ -53,11 +55,11 @@ TEST_F(SavePngTest, WritesUnderAWideNameAndReplacesAnOldFile) {
 TEST_F(SavePngTest, FailuresLeaveNoFileBehind) {
   std::string error;
   EXPECT_FALSE(
-      SavePng(kPixels, 2, 2, 24, (folder_.Path() / "missing" / "a.png").wstring(), &error));
+      SaveImage(kColour, FileFormat::kPng, (folder_ / "missing" / "a.png").wstring(), &error));
   EXPECT_EQ(error, "No such file or directory");
 
   fs::create_directory(folder_.Path() / "taken.png");
-  EXPECT_FALSE(SavePng(kPixels, 2, 2, 8, (folder_ / "taken.png").wstring(), &error));
+  EXPECT_FALSE(SaveImage(kGrey, FileFormat::kPng, (folder_ / "taken.png").wstring(), &error));
   EXPECT_EQ(error, "Is a directory");
   EXPECT_EQ(Entries(), 1u);  // only the folder: no temporary file
 }
