@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/utf8.h"
 #include "testing/png_reader.h"
@@ -52,6 +53,21 @@ TEST_F(SavePngTest, WritesUnderAWideNameAndReplacesAnOldFile) {
   EXPECT_EQ(Entries(), 1u);
 }
 
+TEST(PngSizeRefusalTest, Table) {
+  static const struct {
+    uint64_t width, height;
+    bool refused;
+  } cases[] = {
+      {1, 1, false},      {1000000, 1000000, false}, {1000001, 1, true},
+      {1, 1000001, true}, {UINT32_MAX, 2, true},
+  };
+  for (const auto& c : cases) {
+    const std::string reason = PngSizeRefusal(c.width, c.height);
+    EXPECT_EQ(reason, c.refused ? "a PNG file holds at most 1000000 pixels on a side" : "")
+        << c.width << " x " << c.height;
+  }
+}
+
 TEST_F(SavePngTest, FailuresLeaveNoFileBehind) {
   std::string error;
   EXPECT_FALSE(
@@ -62,6 +78,13 @@ TEST_F(SavePngTest, FailuresLeaveNoFileBehind) {
   EXPECT_FALSE(SaveImage(kGrey, FileFormat::kPng, (folder_ / "taken.png").wstring(), &error));
   EXPECT_EQ(error, "Is a directory");
   EXPECT_EQ(Entries(), 1u);  // only the folder: no temporary file
+
+  // Refused before it reaches the encoder.
+  const std::vector<uint8_t> wide(1000001);
+  EXPECT_FALSE(SaveImage({wide.data(), 1000001, 1, PixelFormat::kGrey8}, FileFormat::kPng,
+                         (folder_ / "wide.png").wstring(), &error));
+  EXPECT_EQ(error, "a PNG file holds at most 1000000 pixels on a side");
+  EXPECT_EQ(Entries(), 1u);
 }
 
 }  // namespace
