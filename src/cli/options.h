@@ -24,6 +24,9 @@ struct RunOptions {
   bool seaTopBottom = true;
   bool colourMapEnabled = true;
   bool heightmapEnabled = true;
+  bool sixteenBitHeightmap = false;  // /bits=16: the heightmap PNG holds 16-bit levels
+  bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
+  bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
 };
 
 struct ParseResult {
