@@ -75,4 +75,12 @@ std::wstring HeightmapFileName(const std::wstring& description) {
   return description + L" Heightmap.png";
 }
 
+std::wstring RawHeightmapFileName(const std::wstring& description) {
+  return description + L" Heightmap.raw";
+}
+
+std::wstring FloatHeightsFileName(const std::wstring& description) {
+  return description + L" Heights.tif";
+}
+
 }  // namespace zelvo

@@ -3,19 +3,34 @@
 #include <string>
 
 #include "app/description.h"
+#include "app/save_queue.h"
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/colour.h"
+#include "render/float_heights.h"
 #include "render/heightmap.h"
+#include "render/raw_heightmap.h"
+#include "render/save_png.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
 namespace zelvo {
 
+static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
+              "a run without /compression= writes at the render layer's default level");
+
 namespace {
 
 // The seed of the next image: one more, wrapping from INT32_MAX to INT32_MIN.
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
+
+std::unique_ptr<Picture> MakeHeightmap8(const HeightGrid& grid, std::string* error) {
+  return MakeHeightmap(grid, 8, error);
+}
+
+std::unique_ptr<Picture> MakeHeightmap16(const HeightGrid& grid, std::string* error) {
+  return MakeHeightmap(grid, 16, error);
+}
 
 }  // namespace
 
@@ -43,6 +58,23 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
            options.verticalWrap);
 }
 
+std::vector<MapOutput> MapOutputs(const RunOptions& options, const std::wstring& description,
+                                  bool withPngs) {
+  std::vector<MapOutput> outputs;
+  if (withPngs && options.colourMapEnabled) {
+    outputs.push_back({MakeColourMap, ColourMapFileName(description)});
+  }
+  if (withPngs && options.heightmapEnabled) {
+    outputs.push_back({options.sixteenBitHeightmap ? MakeHeightmap16 : MakeHeightmap8,
+                       HeightmapFileName(description)});
+  }
+  if (options.rawEnabled) outputs.push_back({MakeRawHeightmap, RawHeightmapFileName(description)});
+  if (options.floatEnabled) {
+    outputs.push_back({MakeFloatHeights, FloatHeightsFileName(description)});
+  }
+  return outputs;
+}
+
 ExitStatus RunImages(const RunOptions& options) {
   const GridSize size = GridSizeOf(options);
   const std::string dimensions = std::to_string(size.width) + " x " + std::to_string(size.height);
@@ -51,6 +83,13 @@ ExitStatus RunImages(const RunOptions& options) {
                  std::to_string(kMaxGridPoints) + " points are supported");
     return kExitFailure;
   }
+  // A map no PNG file can hold is refused before any work; only its other files are made.
+  const std::string pngRefusal = PngSizeRefusal(size.width, size.height);
+  const bool withPngs = pngRefusal.empty();
+  if (!withPngs) {
+    ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as PNG: " + pngRefusal);
+    if (!options.rawEnabled && !options.floatEnabled) return kExitFailure;
+  }
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
     ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
@@ -58,24 +97,41 @@ ExitStatus RunImages(const RunOptions& options) {
     return kExitFailure;
   }
 
-  // Writes one file of the image; a failure is reported and the run goes on.
-  bool allWritten = true;
-  const auto write = [&](auto writeFile, const std::wstring& name) {
-    std::string reason;
-    if (writeFile(grid, name, &reason)) return;
-    ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + reason);
+  // A failure is reported, in file order, and the run goes on.
+  bool allWritten = withPngs;
+  const SaveQueue::Report report = [&](const std::wstring& name, const std::string* failure) {
+    if (failure == nullptr) return;
+    ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + *failure);
     allWritten = false;
   };
 
+  // Each picture is made here, in file order, from the grid, and then written in the background
+  // while the next picture is made or the next map generated: the grid is free again as soon as
+  // the map's last picture is made. No more pictures are held than saves may run at once.
+  SaveQueue saves(options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
+                                            : DefaultParallelSaves());
   Random random;
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    if (options.colourMapEnabled) write(WriteColourMap, ColourMapFileName(description));
-    if (options.heightmapEnabled) write(WriteHeightmap, HeightmapFileName(description));
+    for (MapOutput& output : MapOutputs(options, description, withPngs)) {
+      saves.WaitForRoom();
+      std::string reason;
+      std::shared_ptr<const Picture> picture = output.make(grid, &reason);
+      if (picture == nullptr) {
+        saves.AddFailure(output.fileName, reason);
+      } else {
+        saves.Add(output.fileName, [picture = std::move(picture), name = output.fileName,
+                                    level = options.compressionLevel](std::string* error) {
+          return picture->Save(name, level, error);
+        });
+      }
+      saves.Collect(false, report);
+    }
     seed = NextSeed(seed);
   }
+  saves.Collect(true, report);
   return allWritten ? kExitSuccess : kExitFailure;
 }
 

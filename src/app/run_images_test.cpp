@@ -9,14 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/memory.h"
+#include "render/heightmap.h"
 #include "testing/png_reader.h"
 #include "testing/run_binary.h"
 #include "testing/sha256.h"
+#include "testing/tiff_reader.h"
 
 namespace zelvo {
 namespace {
@@ -262,6 +265,92 @@ TEST_F(RunImagesBinaryTest, InterruptDuringABatchLeavesNoTemporaryFile) {
       EXPECT_TRUE(testing::ReadPng((folder_ / name).string()).ok) << name;
     }
   }
+}
+
+class HeightsBinaryTest : public testing::BinaryTest {
+ protected:
+  // The little-endian 16-bit values of a RAW file.
+  std::vector<uint16_t> RawLevels(const std::string& name) const {
+    const std::string bytes = Bytes(name);
+    std::vector<uint16_t> levels;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+      levels.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) |
+                                             static_cast<uint8_t>(bytes[i + 1]) << 8));
+    }
+    return levels;
+  }
+};
+
+TEST_F(HeightsBinaryTest, SixteenBitRawAndFloatOverTwoMaps) {
+  const testing::Result r =
+      Run(testing::Tiny({"/seed=3", "/multiple=2", "/bits=16", "/raw", "/float"}));
+  const std::string oneMap =
+      "Generating..\n"
+      "Colourising.....\n"
+      "Compressing...\n"
+      "Building heightmap.....\n"
+      "Compressing...\n"
+      "Building RAW heightmap.....\n"
+      "Building float heights.....\n";
+  EXPECT_EQ(r.out, oneMap + oneMap);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::set<std::string> expected;
+  for (const char* seed : {"3", "4"}) {
+    for (const char* kind : {" Render.png", " Heightmap.png", " Heightmap.raw", " Heights.tif"}) {
+      expected.insert(std::string("Seed=") + seed + " Roughness=0.55" + kind);
+    }
+  }
+  ASSERT_EQ(Files(), expected);
+
+  for (const int seed : {3, 4}) {
+    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
+    uint32_t width, height;
+    const std::vector<float> heights =
+        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
+                  &width, &height);
+    // The float file holds the map's heights exactly, as a single run of its seed makes them.
+    const testing::DecodedTiff tiff =
+        testing::ReadFloatTiff((folder_ / (name + " Heights.tif")).string());
+    ASSERT_TRUE(tiff.ok) << name;
+    ASSERT_EQ(tiff.values.size(), heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(tiff.values[i]), std::bit_cast<uint32_t>(heights[i]))
+          << name << " point " << i;
+    }
+    // The RAW file holds their 16-bit levels, and nothing more.
+    const std::vector<uint16_t> levels = RawLevels(name + " Heightmap.raw");
+    EXPECT_EQ(Bytes(name + " Heightmap.raw").size(), 9u * 5u * 2u) << name;
+    ASSERT_EQ(levels.size(), heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(levels[i], Level16(heights[i])) << name << " point " << i;
+    }
+    // The heightmap PNG is 16-bit grey: bit depth and colour type of its header.
+    const std::string png = Bytes(name + " Heightmap.png");
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 16) << name;
+    EXPECT_EQ(png[25], 0) << name;
+  }
+}
+
+// A map no PNG file can hold still gets the files that can hold it; the PNGs are refused at the
+// start and the run fails.
+TEST_F(HeightsBinaryTest, MapNoPngCanHoldStillGetsItsOtherFiles) {
+  const testing::Result r = Run(
+      {"/seed=1", "/width=1000001", "/height=1", "/sectionsize=1", "/heightmap", "/raw", "/float"});
+  EXPECT_EQ(r.out, "Generating\nBuilding RAW heightmap..\nBuilding float heights..\n");
+  EXPECT_EQ(r.err,
+            "zelvo: a map of 1000002 x 2 points cannot be saved as PNG: a PNG file holds at most "
+            "1000000 pixels on a side\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Files(), (std::set<std::string>{"Seed=1 Roughness=0.55 Heightmap.raw",
+                                            "Seed=1 Roughness=0.55 Heights.tif"}));
+  EXPECT_EQ(Bytes("Seed=1 Roughness=0.55 Heightmap.raw").size(), 1000002u * 2u * 2u);
+  const testing::DecodedTiff tiff =
+      testing::ReadFloatTiff((folder_ / "Seed=1 Roughness=0.55 Heights.tif").string());
+  EXPECT_TRUE(tiff.ok);
+  EXPECT_EQ(tiff.width, 1000002u);
+  EXPECT_EQ(tiff.height, 2u);
 }
 
 }  // namespace

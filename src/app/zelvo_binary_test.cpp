@@ -195,16 +195,15 @@ TEST_F(ZelvoBinaryTest, FullDisk) {
   EXPECT_TRUE(Files().empty());
 }
 
-// The image library refuses a picture more than a million pixels wide: a refused encode is a
-// failure too, and leaves nothing behind.
-TEST_F(ZelvoBinaryTest, PictureTheLibraryRefuses) {
+// No PNG file holds a picture more than a million pixels wide: such a map is refused before any
+// work, with a message naming the limit.
+TEST_F(ZelvoBinaryTest, PictureNoPngCanHold) {
   const Result r = Run({"/seed=1", "/width=1000001", "/height=1", "/sectionsize=1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err.find("zelvo: could not write \"Seed=1 Roughness=0.55 Render.png\": the image "
-                       "library could not encode the image"),
-            0u)
-      << r.err;
-  EXPECT_NE(r.err.find("Heightmap.png"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "zelvo: a map of 1000002 x 2 points cannot be saved as PNG: a PNG file holds at most "
+            "1000000 pixels on a side\n");
   EXPECT_TRUE(Files().empty());
 }
 

@@ -30,6 +30,11 @@ constexpr Switch kSwitches[] = {
     {L"colour", &RunOptions::colourMapEnabled, true, &RunOptions::heightmapEnabled, false},
     {L"color", &RunOptions::colourMapEnabled, true, &RunOptions::heightmapEnabled, false},
     {L"heightmap", &RunOptions::colourMapEnabled, false, &RunOptions::heightmapEnabled, true},
+    // Options that set one switch name it twice. "bits=" takes exactly 8 or 16.
+    {L"bits=8", &RunOptions::sixteenBitHeightmap, false, &RunOptions::sixteenBitHeightmap, false},
+    {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
+    {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
+    {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };

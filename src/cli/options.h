@@ -24,8 +24,11 @@ struct RunOptions {
   bool seaTopBottom = true;
   bool colourMapEnabled = true;
   bool heightmapEnabled = true;
-  int32_t compressionLevel = 1;  // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;     // files written at once, 1 to 64; 0: one per processor
+  bool sixteenBitHeightmap = false;  // /bits=16: the heightmap PNG holds 16-bit levels
+  bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
+  bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
+  int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
+  int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
 };
 
 struct ParseResult {

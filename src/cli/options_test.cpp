@@ -53,6 +53,15 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
       {{L"/width=0", L"/bogus"}, L"/width=0"},
       {{L"/w\u00C4p"}, L"/w\u00C4p"},
       {{L"/WR\u212AP"}, L"/WR\u212AP"},  // the Kelvin sign is not folded to k
+      {{L"/bits=12"}, L"/bits=12"},
+      {{L"/bits="}, L"/bits="},
+      {{L"/bits"}, L"/bits"},
+      {{L"/bits=16x"}, L"/bits=16x"},
+      {{L"/bits=016"}, L"/bits=016"},
+      {{L"/bits= 8"}, L"/bits= 8"},
+      {{L"/bits=16", L"/bits=32"}, L"/bits=32"},
+      {{L"/raw=1"}, L"/raw=1"},
+      {{L"/floats"}, L"/floats"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -92,6 +101,12 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"/sectionsize=1073741824"}, {.sectionSize = 1073741824}},
       {{L"/multiple=10"}, {.imageCount = 10}},
       {{L"/width=5", L"/width=2"}, {.widthInSections = 2}},
+      {{L"/bits=16"}, {.sixteenBitHeightmap = true}},
+      {{L"-BITS=16", L"/bits=8"}, {}},
+      {{L"/bits=8", L"/Bits=16"}, {.sixteenBitHeightmap = true}},
+      {{L"/raw"}, {.rawEnabled = true}},
+      {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
+      {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -113,6 +128,9 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.seaTopBottom, e.seaTopBottom) << Show(c.arguments);
     EXPECT_EQ(o.colourMapEnabled, e.colourMapEnabled) << Show(c.arguments);
     EXPECT_EQ(o.heightmapEnabled, e.heightmapEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.sixteenBitHeightmap, e.sixteenBitHeightmap) << Show(c.arguments);
+    EXPECT_EQ(o.rawEnabled, e.rawEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
   }
 }
 

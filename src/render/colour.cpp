@@ -1,6 +1,5 @@
 #include "render/colour.h"
 
-#include "core/console.h"
 #include "render/save_png.h"
 
 namespace zelvo {
@@ -54,29 +53,31 @@ Colour RampColour(float height) {
   return kWhite;
 }
 
+namespace {
+
+constexpr PictureText kColourText{"Colourising", "Compressing...\n",
+                                  "not enough memory for the colour map"};
+
+bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
+                   std::string* error) {
+  return SaveImage({pixels.Data(), pixels.Width(), pixels.Height(), PixelFormat::kBgr24},
+                   FileFormat::kPng, compressionLevel, fileName, error);
+}
+
+}  // namespace
+
 void Colourise(const HeightGrid& grid, Raster<Colour>& output) {
-  ConsoleWrite("Colourising");
-  const float* heights = grid.Data();
-  Colour* pixels = output.Data();
-  for (uint32_t y = 0; y < grid.Height(); ++y) {
-    ConsoleWrite(".");
-    const float* row = heights + size_t{y} * grid.Width();
-    Colour* out = pixels + size_t{y} * output.Width();
-    for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = RampColour(row[x]);
-  }
-  ConsoleWrite("\n");
+  ConvertRows(grid, output, kColourText.title, [](float height) { return RampColour(height); });
+}
+
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, std::string* error) {
+  return MakeRasterPicture<Colour>(
+      grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, error);
 }
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, std::string* error) {
-  Raster<Colour> pixels(grid.Width(), grid.Height());
-  if (pixels.Data() == nullptr) {
-    *error = "not enough memory for the colour map";
-    return false;
-  }
-  Colourise(grid, pixels);
-  ConsoleWrite("Compressing...\n");
-  return SavePng(reinterpret_cast<const uint8_t*>(pixels.Data()), pixels.Width(), pixels.Height(),
-                 24, fileName, error);
+  const std::unique_ptr<Picture> picture = MakeColourMap(grid, error);
+  return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 
 }  // namespace zelvo

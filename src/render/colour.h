@@ -5,9 +5,11 @@
 #define ZELVO_RENDER_COLOUR_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/raster.h"
+#include "render/picture.h"
 
 namespace zelvo {
 
@@ -31,9 +33,13 @@ Colour RampColour(float height);
 // row, and a line end. REQUIRES: output has the grid's width and height and storage.
 void Colourise(const HeightGrid& grid, Raster<Colour>& output);
 
-// Makes the colour map of `grid` and saves it as `fileName`, printing the progress of Colourise
-// and "Compressing...". Returns false, with the reason in *error, when the file was not written
-// (also when there was no memory for the pixels: then nothing is printed).
+// Makes the colour map of `grid`, printing the progress of Colourise and "Compressing...": a
+// picture that saves as a 24-bit PNG file. Returns null, with the reason in *error and nothing
+// printed, when there is no memory for the pixels.
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, std::string* error);
+
+// MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
+// when the file was not written.
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, std::string* error);
 
 }  // namespace zelvo

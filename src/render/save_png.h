@@ -1,5 +1,7 @@
-// PNG export: the one place that calls the image library. A packed pixel buffer (24-bit blue,
-// green, red or 8-bit grey, row 0 at the top) becomes a PNG file, written whole or not at all.
+// Image export: the one place that calls the image library. A packed pixel buffer (24-bit blue,
+// green, red, 8- or 16-bit grey, or 32-bit float, row 0 at the top) becomes a PNG or a TIFF file,
+// written whole or not at all. Safe to call from several threads at once: each call keeps its own
+// state and the library's messages are kept per thread.
 #ifndef ZELVO_RENDER_SAVE_PNG_H_
 #define ZELVO_RENDER_SAVE_PNG_H_
 
@@ -9,23 +11,52 @@
 
 namespace zelvo {
 
+// The widest and tallest picture a PNG file can hold here: the PNG library refuses larger ones.
+inline constexpr uint32_t kMaxPngSide = 1'000'000;
+
+// Why a picture of this size cannot be a PNG file, naming the limit; empty when it can.
+std::string PngSizeRefusal(uint64_t width, uint64_t height);
+
+// The zlib level of PNG files unless a run asks for another: most of the speed of the fastest
+// level for a few per cent more bytes than the library's own default of 6. A level changes
+// only the size of a file and the time it takes, never its pixels.
+inline constexpr int kDefaultCompressionLevel = 1;
+
 // The image library's PNG save flags for a zlib level from 0 (no compression) to 9 (smallest).
-// The level changes only the size of the file and the time it takes, never its pixels.
 int PngSaveFlags(int compressionLevel);
 
-// Writes the image as a PNG file named `fileName` (relative to the current folder) with the
-// library's default PNG options. The rows are width * bitsPerPixel / 8 bytes, without gaps.
-// An existing file of that name is replaced only once the new one is complete. Returns false,
-// with the reason in *error, when the file could not be written; nothing is left behind then.
-// REQUIRES: bitsPerPixel is 24 or 8; pixels holds width * height pixels.
-bool SavePng(const uint8_t* pixels, uint32_t width, uint32_t height, unsigned bitsPerPixel,
-             const std::wstring& fileName, std::string* error);
+enum class PixelFormat {
+  kBgr24,    // three bytes a pixel: blue, green, red
+  kGrey8,    // one byte a pixel
+  kGrey16,   // one native uint16_t a pixel; the PNG file stores it big-endian, as PNG requires
+  kFloat32,  // one native float a pixel; TIFF only
+};
 
-// Encodes the image as PNG into `stream` and flushes it. Returns false, with the reason in
-// *error, when the library made no bitmap or refused, or a write failed: the library itself
-// does not notice a short write, so each of its writes is checked here.
-bool WritePng(const uint8_t* pixels, uint32_t width, uint32_t height, unsigned bitsPerPixel,
-              FILE* stream, std::string* error);
+enum class FileFormat {
+  kPng,   // zlib at a chosen level, the library's adaptive row filters
+  kTiff,  // deflate-compressed, lossless
+};
+
+// A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
+struct Image {
+  const void* pixels;
+  uint32_t width;
+  uint32_t height;
+  PixelFormat format;
+};
+
+// Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
+// the picture is too large for the format, the library made no bitmap or refused, or a write
+// failed: the library itself does not notice a short write, so each of its writes is checked
+// here. REQUIRES: kFloat32 only with kTiff.
+bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
+                std::string* error);
+
+// Writes `image` as a file named `fileName` (relative to the current folder). An existing file
+// of that name is replaced only once the new one is complete. Returns false, with the reason in
+// *error, when the file could not be written; nothing is left behind then.
+bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
+               const std::wstring& fileName, std::string* error);
 
 }  // namespace zelvo
 

@@ -1,0 +1,27 @@
+// The RAW heightmap that terrain editors import: the 16-bit levels of the heightmap, unsigned and
+// little-endian, width x height of them with the top row first and no header.
+#ifndef ZELVO_RENDER_RAW_HEIGHTMAP_H_
+#define ZELVO_RENDER_RAW_HEIGHTMAP_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/raster.h"
+#include "render/picture.h"
+
+namespace zelvo {
+
+// Makes the RAW heightmap of `grid` (levels of Level16), printing "Building RAW heightmap", a
+// dot per row before the row, and a line end. Returns null, with the reason in *error and
+// nothing printed, when there is no memory for the levels.
+std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, std::string* error);
+
+// Writes `levels` into `stream` as little-endian 16-bit values, row 0 first, and flushes it.
+// Returns false, with the reason in *error, when a write failed.
+bool WriteRawLevels(const Raster<uint16_t>& levels, FILE* stream, std::string* error);
+
+}  // namespace zelvo
+
+#endif  // ZELVO_RENDER_RAW_HEIGHTMAP_H_
