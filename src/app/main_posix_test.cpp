@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -145,6 +146,24 @@ TEST_F(MainPosixTest, SignalsEndTheRunAndLeaveNothing) {
     ExpectOnlyCompleteMaps(context);
   }
   if (!can_unshare) GTEST_SKIP() << "unshare --pid --fork is not permitted here: PID 1 untested";
+}
+
+// Without /proc (a bare container), an unnamed file can be given a name only by a process with
+// the capability to link any descriptor: as another user, the maps are written all the same.
+TEST_F(MainPosixTest, WithoutProc) {
+  if (!CommandWorks("unshare --mount sh -c 'umount -l /proc && setpriv --reuid=65534 true'")) {
+    GTEST_SKIP() << "unshare --mount or setpriv is not permitted here";
+  }
+  std::filesystem::permissions(folder_.Path(), std::filesystem::perms::all);
+  Launch launch(Tiny({"/seed=1"}));
+  launch.wrapper = {"unshare", "--mount", "sh", "-c",
+                    "umount -l /proc && test ! -e /proc/self && exec setpriv --reuid=65534 "
+                    "--regid=65534 --clear-groups \"$0\" \"$@\""};
+  const Result r = Run(launch);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(Files().size(), 2u);
+  ExpectOnlyCompleteMaps("without /proc");
 }
 
 // The file is on the disk before the rename puts it in place, and the rename is on the disk

@@ -161,7 +161,10 @@ bool OutputFile::Open(const std::string& path, std::string* error) {
     return false;
   }
 #if defined(O_TMPFILE)
-  if (g_use_unnamed.load()) {
+  // An unnamed file is given its name through /proc (or, without it, by a process with the
+  // capability to link any descriptor): without /proc it might never get one, so it is not used.
+  static const bool can_link = access("/proc/self/fd", X_OK) == 0;
+  if (can_link && g_use_unnamed.load()) {
     // A file system that takes no unnamed files refuses them (EOPNOTSUPP, or EISDIR on an old
     // kernel); the named file is tried on any refusal, which also names the reason for a folder
     // that is missing or cannot be written.
