@@ -48,6 +48,14 @@ pid_t ChildOf(pid_t pid) {
   return child;
 }
 
+// For a child that runs the binary under strace or without /proc: the leak checker of a sanitizer
+// build needs both, and is turned off there.
+void WithoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  const std::string all = std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+  setenv("ASAN_OPTIONS", all.c_str(), 1);
+}
+
 // The lines strace wrote, without the "[pid N] " that marks lines of other threads.
 std::vector<std::string> TraceLines(const std::string& trace) {
   std::vector<std::string> lines;
@@ -154,6 +162,9 @@ TEST_F(MainPosixTest, WithoutProc) {
   if (!CommandWorks("unshare --mount sh -c 'umount -l /proc && setpriv --reuid=65534 true'")) {
     GTEST_SKIP() << "unshare --mount or setpriv is not permitted here";
   }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs /proc";
+#endif
   std::filesystem::permissions(folder_.Path(), std::filesystem::perms::all);
   Launch launch(Tiny({"/seed=1"}));
   launch.wrapper = {"unshare", "--mount", "sh", "-c",
@@ -174,6 +185,7 @@ TEST_F(MainPosixTest, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
   Launch launch(Tiny({"/seed=1"}));
   launch.wrapper = {"strace", "-f", "-qq", "-y", "-e"};
   launch.wrapper.push_back("trace=fsync,fdatasync,rename,renameat,renameat2");
+  launch.inChild = WithoutLeakCheck;
   const Result r = Run(launch);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string folder = folder_.Path().string();
@@ -204,6 +216,7 @@ TEST_F(MainPosixTest, IgnoredSignalsStayIgnored) {
     Launch launch(Tiny({"/seed=1", "/colour"}));
     launch.wrapper = {"strace", "-f", "-qq", "-e", "trace=rt_sigaction"};
     launch.inChild = [ignored] {
+      WithoutLeakCheck();
       for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(s, ignored ? SIG_IGN : SIG_DFL);
     };
     const Result r = Run(launch);
