@@ -14,6 +14,9 @@ int ZelvoMain(int argc, const wchar_t* const* argv);
 // returns the exit status that goes with it. REQUIRES: parsed.stop is not kNone.
 int ShowStop(const ParseResult& parsed);
 
+// Reports that the arguments could not be read for want of memory; returns the exit status.
+int ReportNoMemoryForArguments();
+
 }  // namespace zelvo
 
 #endif  // ZELVO_APP_ZELVO_MAIN_H_

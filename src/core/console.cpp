@@ -1,8 +1,10 @@
 #include "core/console.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace zelvo {
@@ -13,6 +15,7 @@ struct Console {
   int fd = 1;
   int interactive = -1;  // unknown until the first write
   bool lost = false;
+  int lost_error = 0;  // errno of the write that lost standard output
   std::string buffer;
 };
 
@@ -21,12 +24,19 @@ Console& State() {
   return console;
 }
 
-// Writes all of `data` to `fd`, retrying after signals and short writes.
-bool WriteAll(int fd, std::string_view data) {
+// Writes all of `data` to `fd`, retrying after signals and short writes. A descriptor set not to
+// block (a pipe shared with a program that made it so) that is full is waited for, not given up:
+// only a real error fails, and sets *error.
+bool WriteAll(int fd, std::string_view data, int* error) {
   while (!data.empty()) {
     const ssize_t n = write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd wait{fd, POLLOUT, 0};
+        if (poll(&wait, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      *error = errno;
       return false;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -39,7 +49,7 @@ bool WriteAll(int fd, std::string_view data) {
 void ConsoleFlush() {
   Console& c = State();
   if (c.buffer.empty()) return;
-  if (!c.lost && !WriteAll(c.fd, c.buffer)) c.lost = true;
+  if (!c.lost && !WriteAll(c.fd, c.buffer, &c.lost_error)) c.lost = true;
   c.buffer.clear();
 }
 
@@ -55,9 +65,21 @@ void ConsoleWrite(std::string_view text) {
 
 void ConsoleError(std::string_view line) {
   ConsoleFlush();
-  std::string text(line);
-  text += '\n';
-  WriteAll(2, text);  // nowhere left to report a failure to report
+  // The line and its end in one write. A short line needs no memory from the heap, which may be
+  // what has run out.
+  char small[512];
+  std::string large;
+  std::string_view text;
+  if (line.size() < sizeof(small)) {
+    std::memcpy(small, line.data(), line.size());
+    small[line.size()] = '\n';
+    text = std::string_view(small, line.size() + 1);
+  } else {
+    large.assign(line).push_back('\n');
+    text = large;
+  }
+  int error = 0;
+  WriteAll(2, text, &error);  // nowhere left to report a failure to report
 }
 
 void ConsoleUseDescriptor(int fd) {
@@ -67,5 +89,10 @@ void ConsoleUseDescriptor(int fd) {
 }
 
 bool ConsoleLost() { return State().lost; }
+
+std::string ConsoleLostReason() {
+  const Console& c = State();
+  return c.lost ? std::strerror(c.lost_error) : "";
+}
 
 }  // namespace zelvo

@@ -4,11 +4,12 @@
 //
 // Output to a file or a pipe is buffered and written once per line; on a terminal every write
 // is shown at once, so that progress dots appear as the work goes. When standard output cannot
-// be written any more (a closed pipe, a full disk), the rest of the console text is dropped and
-// the work goes on: a lost console is no reason to lose maps.
+// be written any more (a closed pipe, a full disk; not a full pipe, which is waited for), the rest
+// of the console text is dropped and the work goes on: a lost console is no reason to lose maps.
 #ifndef ZELVO_CORE_CONSOLE_H_
 #define ZELVO_CORE_CONSOLE_H_
 
+#include <string>
 #include <string_view>
 
 namespace zelvo {
@@ -28,6 +29,9 @@ void ConsoleUseDescriptor(int fd);
 
 // Whether standard output has failed and its text is being dropped.
 bool ConsoleLost();
+
+// Why standard output failed, as the system words it; empty while it has not.
+std::string ConsoleLostReason();
 
 }  // namespace zelvo
 

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 namespace zelvo {
 namespace {
@@ -59,6 +62,54 @@ TEST_F(ConsoleTest, FullDeviceDropsTheRest) {
   ConsoleUseDescriptor(full);
   ConsoleWrite("Compressing...\n");
   EXPECT_TRUE(ConsoleLost());
+  close(full);
+}
+
+// An output that another program set not to block, full when the console writes: the console
+// waits for the reader instead of taking the output for lost.
+TEST_F(ConsoleTest, FullNonBlockingOutputIsWaitedFor) {
+  for (bool socket : {false, true}) {
+    int ends[2];
+    ASSERT_EQ(socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, ends) : pipe(ends), 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    std::string expected;
+    const std::string filler(4096, '#');
+    ssize_t n;
+    while ((n = write(ends[1], filler.data(), filler.size())) > 0) expected.append(filler, 0, n);
+    ASSERT_EQ(errno, EAGAIN) << socket;
+    std::string received;
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      char buffer[4096];
+      ssize_t got;
+      while ((got = read(ends[0], buffer, sizeof(buffer))) > 0) received.append(buffer, got);
+    });
+    ConsoleUseDescriptor(ends[1]);
+    for (int i = 0; i < 2000; ++i) {
+      const std::string line = "Compressing " + std::to_string(i) + "...\n";
+      ConsoleWrite(line);
+      expected += line;
+    }
+    ConsoleFlush();
+    EXPECT_FALSE(ConsoleLost()) << socket;
+    ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    close(ends[1]);
+    reader.join();
+    close(ends[0]);
+    EXPECT_EQ(received.size(), expected.size()) << socket;
+    EXPECT_TRUE(received == expected) << socket;
+  }
+}
+
+// Why the output was lost, for the message of a run whose output is its product.
+TEST_F(ConsoleTest, LostReasonIsTheSystemsWords) {
+  ConsoleUseDescriptor(fds_[1]);
+  EXPECT_EQ(ConsoleLostReason(), "");
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ConsoleUseDescriptor(full);
+  ConsoleWrite("Compressing...\n");
+  EXPECT_EQ(ConsoleLostReason(), "No space left on device");
   close(full);
 }
 

@@ -1,31 +1,44 @@
 #include "core/memory.h"
 
+#include <atomic>
 #include <new>
 #include <utility>
 
 #if defined(__linux__)
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 #endif
 
 namespace zelvo {
 
 namespace {
-uint64_t g_allocation_limit = UINT64_MAX;
+std::atomic<uint64_t> g_allocation_limit{UINT64_MAX};
 
 // Whether a block of this size is refused before any memory is asked for.
 bool Refused(uint64_t bytes) {
-  return bytes == 0 || bytes > SIZE_MAX / 2 || bytes > g_allocation_limit;
+  return bytes == 0 || bytes > SIZE_MAX / 2 || bytes > g_allocation_limit.load();
 }
 }  // namespace
 
-void SetAllocationLimit(uint64_t bytes) { g_allocation_limit = bytes; }
+void SetAllocationLimit(uint64_t bytes) { g_allocation_limit.store(bytes); }
 
 #if defined(__linux__)
 
 namespace {
 
 constexpr uint64_t kHugePage = uint64_t{2} << 20;
-constexpr uint64_t kPage = 4096;
+
+// The system's page size: 4 KiB on most machines, 16 or 64 KiB on some.
+uint64_t PageSize() {
+  static const uint64_t page = [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<uint64_t>(size) : uint64_t{4096};
+  }();
+  return page;
+}
 
 // Blocks from this size on are mapped directly, starting on a huge-page boundary. The mapping
 // ends at the next small page: the kernel backs the whole 2 MiB stretches with huge pages and the
@@ -42,12 +55,18 @@ struct Mapping {
   size_t size = 0;
 };
 
-// The program is single-threaded; these hold the mappings in use (the height grid and one pixel
-// raster, with room to spare) and the one kept for reuse.
-Mapping g_live[8];
+// The mappings in use (the height grid and the pixel rasters of the files being made, which may
+// be allocated on one thread and released on another) and the one kept for reuse, under one
+// lock: a block is allocated a few times per map, so the lock is never contended for long. When
+// every slot is in use, a block comes from the heap instead.
+std::mutex g_lock;
+Mapping g_live[32];
 Mapping g_spare;
 
-uint64_t MappedSize(uint64_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+uint64_t MappedSize(uint64_t bytes) {
+  const uint64_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
 
 void* MapBlock(size_t size) {
   // Map one huge page more than needed so that the block can start on a huge-page boundary,
@@ -61,11 +80,17 @@ void* MapBlock(size_t size) {
   const uintptr_t tail = aligned + size;
   if (start + span > tail) munmap(reinterpret_cast<void*>(tail), start + span - tail);
   void* block = reinterpret_cast<void*>(aligned);
-  // Both are advice: without them the block works the same, only its first touch is slower.
-  // Faulting the pages in with one call costs about half of faulting them one by one.
+  // Huge pages are advice: without them the block works the same, only its first touch is slower.
+  // Faulting the pages in with one call (Linux 5.14 and later; older kernels refuse the advice
+  // and the pages are faulted in on first touch) costs about half of faulting them one by one.
+  // Under overcommit, the mapping succeeds whether or not the memory exists; if faulting it in
+  // finds none, the block is refused now, instead of the process being killed when it is used.
   madvise(block, size, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
-  madvise(block, size, MADV_POPULATE_WRITE);
+  if (madvise(block, size, MADV_POPULATE_WRITE) != 0 && errno == ENOMEM) {
+    munmap(block, size);
+    return nullptr;
+  }
 #endif
   return block;
 }
@@ -80,40 +105,59 @@ bool Track(Mapping mapping) {
   return false;
 }
 
+void* HeapBlock(uint64_t bytes, size_t alignment) {
+  return ::operator new (static_cast<size_t>(bytes), std::align_val_t{alignment}, std::nothrow);
+}
+
 }  // namespace
 
 void* AllocateBlock(uint64_t bytes, size_t alignment) {
   if (Refused(bytes)) return nullptr;
+  if (bytes < kReuseThreshold) return HeapBlock(bytes, alignment);
   const size_t size = MappedSize(bytes);
-  Mapping mapping;
-  if (bytes >= kReuseThreshold && g_spare.start != nullptr && g_spare.size >= size) {
-    mapping = g_spare;
-    g_spare = Mapping{};
-  } else if (bytes >= kMapThreshold) {
-    mapping = Mapping{MapBlock(size), size};
-    if (mapping.start == nullptr) return nullptr;
-  } else {
-    return ::operator new (static_cast<size_t>(bytes), std::align_val_t{alignment}, std::nothrow);
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_spare.start != nullptr && g_spare.size >= size) {
+      Mapping mapping = g_spare;
+      g_spare = Mapping{};
+      if (Track(mapping)) return mapping.start;
+      g_spare = mapping;
+      return HeapBlock(bytes, alignment);
+    }
   }
-  if (!Track(mapping)) {
-    munmap(mapping.start, mapping.size);
-    return nullptr;
+  if (bytes < kMapThreshold) return HeapBlock(bytes, alignment);
+  // Mapped and faulted in outside the lock: it may take a while for a large block.
+  const Mapping mapping{MapBlock(size), size};
+  if (mapping.start == nullptr) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (Track(mapping)) return mapping.start;
   }
-  return mapping.start;
+  munmap(mapping.start, mapping.size);
+  return HeapBlock(bytes, alignment);
 }
 
 void ReleaseBlock(void* block, size_t alignment) {
   if (block == nullptr) return;
-  for (Mapping& slot : g_live) {
-    if (slot.start != block) continue;
-    // Keep the larger of this mapping and the spare one.
-    Mapping released = slot;
-    slot = Mapping{};
-    if (g_spare.size < released.size) std::swap(g_spare, released);
-    if (released.start != nullptr) munmap(released.start, released.size);
-    return;
+  bool mapped = false;
+  Mapping released;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    for (Mapping& slot : g_live) {
+      if (slot.start != block) continue;
+      // Keep the larger of this mapping and the spare one.
+      mapped = true;
+      released = slot;
+      slot = Mapping{};
+      if (g_spare.size < released.size) std::swap(g_spare, released);
+      break;
+    }
   }
-  ::operator delete (block, std::align_val_t{alignment});
+  if (!mapped) {
+    ::operator delete (block, std::align_val_t{alignment});
+  } else if (released.start != nullptr) {
+    munmap(released.start, released.size);
+  }
 }
 
 #else  // no mapping of huge pages: plain aligned allocation

@@ -1,7 +1,7 @@
-// Storage for the rasters: one aligned block per raster. Blocks of a few megabytes and more are
-// mapped in 2 MiB transparent huge pages where the system offers them, because on a virtual
-// machine the first touch of each 4 KiB page costs several microseconds and a 1025 x 1025 map
-// touches thousands of them.
+// Storage for the rasters: one aligned block per raster, from any thread. Blocks of a few megabytes
+// and more are mapped in 2 MiB transparent huge pages where the system offers them, because on a
+// virtual machine the first touch of each 4 KiB page costs several microseconds and a 1025 x 1025
+// map touches thousands of them.
 #ifndef ZELVO_CORE_MEMORY_H_
 #define ZELVO_CORE_MEMORY_H_
 
@@ -11,13 +11,14 @@
 namespace zelvo {
 
 // Returns a block of `bytes` bytes aligned to `alignment` (a power of two, at most 4096), or
-// null when the memory cannot be had or `bytes` does not fit the address space.
+// null when the memory cannot be had (on Linux 5.14 and later, also when the system would grant
+// the address space but has not the memory behind it) or `bytes` does not fit the address space.
 // REQUIRES: bytes > 0.
 void* AllocateBlock(uint64_t bytes, size_t alignment);
 
-// Gives back a block from AllocateBlock; `alignment` must be the one it was asked with. Does
-// nothing for null. The last large block given back stays mapped for the next one that fits in
-// it. Not thread-safe: the program has one thread.
+// Gives back a block from AllocateBlock, from any thread; `alignment` must be the one it was asked
+// with. Does nothing for null. The largest block given back stays mapped for the next one that
+// fits in it.
 void ReleaseBlock(void* block, size_t alignment);
 
 // For tests of what happens when memory runs out: blocks larger than `bytes` are refused as if

@@ -1,10 +1,14 @@
 #include "core/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "testing/temp_folder.h"
 
@@ -13,8 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OutputFileTest : public ::testing::Test {
+// Every test runs with both kinds of file: unnamed where the system allows it, and named (what a
+// file system without unnamed files gets).
+class OutputFileTest : public ::testing::TestWithParam<bool> {
  protected:
+  void SetUp() override { UseUnnamedOutputFiles(GetParam()); }
+  void TearDown() override { UseUnnamedOutputFiles(true); }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   std::string Contents(const std::string& name) const { return folder_.Contents(name); }
   size_t Entries() const { return folder_.Names().size(); }
@@ -22,7 +30,12 @@ class OutputFileTest : public ::testing::Test {
   testing::TempFolder folder_;
 };
 
-TEST_F(OutputFileTest, FinalNameAppearsOnlyOnCommit) {
+INSTANTIATE_TEST_SUITE_P(Kinds, OutputFileTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Unnamed" : "Named";
+                         });
+
+TEST_P(OutputFileTest, FinalNameAppearsOnlyOnCommit) {
   const std::string path = Path("map.png");
   { std::ofstream(path) << "old"; }
   OutputFile file;
@@ -31,13 +44,15 @@ TEST_F(OutputFileTest, FinalNameAppearsOnlyOnCommit) {
   std::fputs("new", file.Stream());
   std::fflush(file.Stream());
   EXPECT_EQ(Contents("map.png"), "old");
-  EXPECT_TRUE(fs::exists(file.TemporaryPath()));
+  // An unnamed file is nowhere in the folder: a process killed now leaves nothing.
+  EXPECT_EQ(file.TemporaryPath().empty(), GetParam());
+  EXPECT_EQ(Entries(), GetParam() ? 1u : 2u);
   ASSERT_TRUE(file.Commit(&error)) << error;
   EXPECT_EQ(Contents("map.png"), "new");
   EXPECT_EQ(Entries(), 1u);
 }
 
-TEST_F(OutputFileTest, AbandonLeavesNothing) {
+TEST_P(OutputFileTest, AbandonLeavesNothing) {
   const std::string path = Path("map.png");
   {
     OutputFile file;
@@ -48,7 +63,7 @@ TEST_F(OutputFileTest, AbandonLeavesNothing) {
   EXPECT_EQ(Entries(), 0u);
 }
 
-TEST_F(OutputFileTest, FailuresNameTheReasonAndLeaveNothing) {
+TEST_P(OutputFileTest, FailuresNameTheReasonAndLeaveNothing) {
   std::string error;
   OutputFile missing;
   EXPECT_FALSE(missing.Open(Path("no-such-folder/map.png"), &error));
@@ -65,13 +80,74 @@ TEST_F(OutputFileTest, FailuresNameTheReasonAndLeaveNothing) {
   EXPECT_TRUE(fs::is_directory(Path("map.png")));
 }
 
-TEST_F(OutputFileTest, PendingFileIsRemovedForAnInterrupt) {
+// Temporary files that killed runs with this process id left behind (the id repeats in
+// containers) neither block the file nor are touched.
+TEST_P(OutputFileTest, StaleTemporaryFilesOfTheSameProcessId) {
+  const std::string base = Path("map.png") + "." + std::to_string(getpid());
+  std::vector<std::string> stale = {base + ".tmp"};
+  for (int i = 1; i <= 200; ++i) stale.push_back(base + "." + std::to_string(i) + ".tmp");
+  for (const std::string& name : stale) std::ofstream(name) << "stale";
   OutputFile file;
   std::string error;
   ASSERT_TRUE(file.Open(Path("map.png"), &error)) << error;
-  ASSERT_TRUE(fs::exists(file.TemporaryPath()));
-  RemovePendingOutputFile();  // what the signal handler does
-  EXPECT_EQ(Entries(), 0u);
+  std::fputs("new", file.Stream());
+  ASSERT_TRUE(file.Commit(&error)) << error;
+  EXPECT_EQ(Contents("map.png"), "new");
+  EXPECT_EQ(Entries(), stale.size() + 1);
+}
+
+// What the signal handler does, in a child process that then ends: every pending file goes,
+// however many are open; files of other runs and the ones already committed stay.
+TEST_P(OutputFileTest, InterruptRemovesEveryPendingFile) {
+  const std::string stale = Path("map.png") + ".1.tmp";
+  std::ofstream(stale) << "another run's";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::string error;
+    OutputFile done;
+    if (!done.Open(Path("done.png"), &error)) _exit(2);
+    std::fputs("done", done.Stream());
+    if (!done.Commit(&error)) _exit(3);
+    OutputFile pending[3];
+    for (int i = 0; i < 3; ++i) {
+      if (!pending[i].Open(Path("map" + std::to_string(i) + ".png"), &error)) _exit(4);
+      std::fputs("partial", pending[i].Stream());
+      std::fflush(pending[i].Stream());
+    }
+    RemovePendingOutputFiles();
+    _exit(0);  // as the handler does: no destructors
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(folder_.Names(), (std::set<std::string>{"done.png", "map.png.1.tmp"}));
+}
+
+// Files written side by side on several threads, as concurrent encodes do.
+TEST_P(OutputFileTest, ManyFilesOnManyThreads) {
+  constexpr int kThreads = 4, kFiles = 10;
+  std::vector<std::thread> threads;
+  std::vector<int> failures(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int f = 0; f < kFiles; ++f) {
+        const std::string name = std::to_string(t) + "-" + std::to_string(f);
+        OutputFile file;
+        std::string error;
+        if (!file.Open(Path(name), &error)) {
+          ++failures[t];
+          continue;
+        }
+        std::fputs(name.c_str(), file.Stream());
+        if (!file.Commit(&error)) ++failures[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+  ASSERT_EQ(Entries(), size_t{kThreads * kFiles});
+  EXPECT_EQ(Contents("3-9"), "3-9");
 }
 
 }  // namespace

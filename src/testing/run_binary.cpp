@@ -23,10 +23,12 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
     }
     dup2(err[1], 2);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-    std::vector<char*> argv{const_cast<char*>(ZELVO_BINARY)};
+    std::vector<char*> argv;
+    for (const std::string& w : launch.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(ZELVO_BINARY));
     for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(ZELVO_BINARY, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]), close(err[1]);

@@ -29,6 +29,8 @@ struct Launch {
   std::function<void()> inChild;  // runs after fork, before exec (folder changes, limits)
   // Sees standard output as it grows; returns false to close the reading end early.
   std::function<bool(const std::string& out, pid_t pid)> onOutput;
+  // A command that runs the binary (unshare, strace): its words come before the binary's path.
+  std::vector<std::string> wrapper;
   bool stdoutToDevFull = false;
   bool stdoutClosed = false;
 };
