@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "core/live_status.h"
+
 namespace zelvo {
 
 namespace {
@@ -39,7 +41,11 @@ bool WriteAll(int fd, std::string_view data) {
 void ConsoleFlush() {
   Console& c = State();
   if (c.buffer.empty()) return;
-  if (!c.lost && !WriteAll(c.fd, c.buffer)) c.lost = true;
+  if (!c.lost) {
+    // A status line shown on the terminal is erased first and held off while the text goes out.
+    const LiveStatusPause pause(c.interactive == 1, c.buffer);
+    if (!WriteAll(c.fd, c.buffer)) c.lost = true;
+  }
   c.buffer.clear();
 }
 
@@ -57,6 +63,7 @@ void ConsoleError(std::string_view line) {
   ConsoleFlush();
   std::string text(line);
   text += '\n';
+  const LiveStatusPause pause(true, text);
   WriteAll(2, text);  // nowhere left to report a failure to report
 }
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/live_status.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
 
@@ -90,6 +91,7 @@ bool SavePng(const uint8_t* pixels, uint32_t width, uint32_t height, unsigned bi
              const std::wstring& fileName, std::string* error) {
   OutputFile file;
   if (!file.Open(EncodeUtf8(fileName), error)) return false;
+  const LiveStatusScope status;  // a sign of life on a terminal while the library encodes
   if (!WritePng(pixels, width, height, bitsPerPixel, file.Stream(), error)) return false;
   return file.Commit(error);
 }
