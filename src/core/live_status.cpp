@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <string>
+#include <cstdio>
+#include <cstring>
+#include <exception>
 #include <thread>
 
 namespace zelvo {
@@ -59,28 +61,40 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+// The line is short and built on the stack: drawing allocates nothing, so it cannot fail for
+// want of memory while a large map is encoded.
+constexpr size_t kLineCapacity = 80;
+
 // Blanks the shown line with spaces and leaves the cursor at its start: this needs no terminal
 // escape sequences. REQUIRES: s.mutex held.
 void Erase(Status& s) {
   if (s.shownLength == 0) return;
-  std::string blank(s.shownLength + 2, ' ');
-  blank.front() = blank.back() = '\r';
-  WriteAll(s.fd.load(), blank);
+  char blank[kLineCapacity + 2];
+  std::memset(blank, ' ', sizeof(blank));
+  blank[0] = blank[s.shownLength + 1] = '\r';
+  WriteAll(s.fd.load(), std::string_view(blank, s.shownLength + 2));
   s.shownLength = 0;
 }
 
 // Draws the line, padded to cover a longer one drawn before. REQUIRES: s.mutex held.
 void Draw(Status& s) {
-  const int64_t tenths =
+  const long long tenths =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - s.start).count() / 100;
-  std::string line = "\rzelvo: compressing";
-  if (s.active > 1) line.append(" ").append(std::to_string(s.active)).append(" files");
-  line.append(", ").append(std::to_string(tenths / 10)).append(".");
-  line.append(std::to_string(tenths % 10)).append(" s");
-  const size_t length = line.size() - 1;
-  if (length < s.shownLength) line.append(s.shownLength - length, ' ');
-  WriteAll(s.fd.load(), line);
-  s.shownLength = std::max(length, s.shownLength);
+  char files[32] = "";
+  if (s.active > 1) std::snprintf(files, sizeof(files), " %d files", s.active);
+  char line[kLineCapacity + 1];
+  const int written = std::snprintf(line, sizeof(line), "\rzelvo: compressing%s, %lld.%lld s",
+                                    files, tenths / 10, tenths % 10);
+  // The characters shown after the carriage return (snprintf cut any excess), then blanks over
+  // the rest of a longer line drawn before.
+  size_t length = std::min<size_t>(std::max(written, 1), kLineCapacity) - 1;
+  if (length < s.shownLength) {
+    std::memset(line + 1 + length, ' ', s.shownLength - length);
+    length = s.shownLength;
+  }
+  const std::string_view text(line, length + 1);
+  WriteAll(s.fd.load(), text);
+  s.shownLength = length;
 }
 
 // The drawer of one period: draws on time until the period ends.
@@ -90,7 +104,7 @@ void RunDrawer(uint64_t period) {
   Clock::time_point next = s.start + s.firstDraw;
   while (!s.wake.wait_until(lock, next, [&] { return s.period != period; })) {
     if (s.lineClean) Draw(s);
-    next += s.interval;
+    next = std::max(next + s.interval, Clock::now());  // late: no burst of drawings
   }
 }
 
@@ -103,7 +117,11 @@ void LiveStatusBegin() {
   if (s.active++ > 0) return;
   ++s.period;
   s.start = Clock::now();
-  s.drawer = std::thread(RunDrawer, s.period);
+  try {
+    s.drawer = std::thread(RunDrawer, s.period);
+  } catch (const std::exception&) {
+    // No thread to be had: the file is encoded all the same, without the status.
+  }
 }
 
 void LiveStatusEnd() {
@@ -118,7 +136,7 @@ void LiveStatusEnd() {
     finished = std::move(s.drawer);
   }
   s.wake.notify_all();
-  finished.join();
+  if (finished.joinable()) finished.join();
 }
 
 LiveStatusPause::LiveStatusPause(bool toTerminal, std::string_view text) {
