@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zelvo {
 namespace {
@@ -92,6 +93,24 @@ TEST_F(LiveStatusTest, StandsAsideForOtherText) {
   EXPECT_TRUE(WaitForLine("zelvo: compressing, ")) << Written();
   { const LiveStatusPause pause(false, "text for elsewhere"); }
   EXPECT_NE(VisibleLine(Written()), "");
+}
+
+// Encodes on several threads at once, as a run with concurrent files does: the count stays right
+// and the last end leaves a blank line.
+TEST_F(LiveStatusTest, ThreadsBeginAndEndTogether) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        const LiveStatusScope status;
+        if (i % 50 == 0) std::this_thread::sleep_for(milliseconds(10));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(VisibleLine(Written()), "") << Written();
+  std::this_thread::sleep_for(milliseconds(30));
+  EXPECT_EQ(VisibleLine(Written()), "") << "drawn after the end: " << Written();
 }
 
 }  // namespace
