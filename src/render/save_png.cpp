@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/live_status.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
 
@@ -141,6 +142,7 @@ bool SaveImage(const Image& image, FileFormat format, const std::wstring& fileNa
                std::string* error) {
   OutputFile file;
   if (!file.Open(EncodeUtf8(fileName), error)) return false;
+  const LiveStatusScope status;  // a sign of life on a terminal while the library encodes
   if (!WriteImage(image, format, file.Stream(), error)) return false;
   return file.Commit(error);
 }
