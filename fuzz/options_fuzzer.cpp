@@ -1,8 +1,9 @@
 // Fuzzes the command line: the input, split at NUL bytes, is an argument vector in the bytes the
 // system would hand over. Every parse must give options that keep the record's invariants, or a
-// stop that prints exactly the usage text or exactly one "Invalid argument: " line. Each
-// argument is also read as an integer and as a real value and compared with the C library's
-// readers, in the cases where those follow the same rules.
+// stop that prints exactly the usage text, the help that begins with it, the version line, or
+// exactly one "Invalid argument: " line. Each argument is also read as an integer and as a real
+// value and compared with the C library's readers, value and length used, in the cases where
+// those follow the same rules.
 #include <locale.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -64,12 +65,17 @@ void CompareReaders(const std::string& bytes, const std::wstring& text) {
   for (unsigned char c : bytes) {
     if (c >= 0x80 || std::strchr("iInNxXpPdD", c) != nullptr) return;
   }
-  const long long wide = strtoll_l(bytes.c_str(), nullptr, 10, c_locale);
+  // Each character is one byte here, so the lengths the readers used compare with the C ends.
+  char* end = nullptr;
+  const long long wide = strtoll_l(bytes.c_str(), &end, 10, c_locale);
   const int32_t expected = wide > INT32_MAX ? INT32_MAX : wide < INT32_MIN ? INT32_MIN : wide;
-  CHECK(zelvo::ReadInteger(text) == expected);
-  const float real = RoundLikeTheReader(strtod_l(bytes.c_str(), nullptr, c_locale));
-  const float ours = zelvo::ReadReal(text);
+  size_t used = 0;
+  CHECK(zelvo::ReadInteger(text, &used) == expected);
+  CHECK(used == static_cast<size_t>(end - bytes.c_str()));
+  const float real = RoundLikeTheReader(strtod_l(bytes.c_str(), &end, c_locale));
+  const float ours = zelvo::ReadReal(text, &used);
   CHECK(std::memcmp(&real, &ours, sizeof(float)) == 0);
+  CHECK(used == static_cast<size_t>(end - bytes.c_str()));
 }
 
 }  // namespace
@@ -111,6 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string printed = Captured();
     if (parsed.stop == zelvo::ParseResult::Stop::kUsage) {
       CHECK(status == 0 && printed == usage);
+    } else if (parsed.stop == zelvo::ParseResult::Stop::kHelp) {
+      CHECK(status == 0 && printed.compare(0, usage.size(), usage) == 0);
+    } else if (parsed.stop == zelvo::ParseResult::Stop::kVersion) {
+      CHECK(status == 0 && printed == "zelvo " ZELVO_VERSION "\n");
     } else {
       CHECK(status == 2);
       const std::string line = "Invalid argument: " + zelvo::EncodeUtf8(parsed.rejected) + "\n";

@@ -5,7 +5,7 @@
 namespace zelvo {
 
 enum ExitStatus {
-  kExitSuccess = 0,  // every map written, or the usage text shown
+  kExitSuccess = 0,  // every map written, or the usage text, help or version shown
   kExitFailure = 1,  // the run could not start, or a file could not be written
   kExitUsage = 2,    // an argument was rejected
 };

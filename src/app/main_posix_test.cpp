@@ -232,23 +232,26 @@ TEST_F(MainPosixTest, IgnoredSignalsStayIgnored) {
   }
 }
 
-// The usage text is the product of "/?": if it cannot be written, that is a failure, said on
-// standard error.
-TEST_F(MainPosixTest, UsageTextThatCannotBeWritten) {
+// The usage text, the help and the version are what was asked for: if they cannot be written,
+// that is a failure, said on standard error.
+TEST_F(MainPosixTest, AskedForTextThatCannotBeWritten) {
   static const struct {
+    const char* argument;
     bool full;  // else closed
     const char* err;
   } cases[] = {
-      {true, "zelvo: could not write the usage text: No space left on device\n"},
-      {false, "zelvo: could not write the usage text: Bad file descriptor\n"},
+      {"/?", true, "zelvo: could not write the usage text: No space left on device\n"},
+      {"/?", false, "zelvo: could not write the usage text: Bad file descriptor\n"},
+      {"--help", true, "zelvo: could not write the usage text: No space left on device\n"},
+      {"--version", false, "zelvo: could not write the version: Bad file descriptor\n"},
   };
   for (const auto& c : cases) {
-    Launch launch({"/?"});
+    Launch launch({c.argument});
     launch.stdoutToDevFull = c.full;
     launch.stdoutClosed = !c.full;
     const Result r = Run(launch);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_EQ(r.err, c.err) << c.argument;
+    EXPECT_EQ(r.status, 1) << c.argument << c.err;
   }
 }
 

@@ -63,7 +63,8 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
   for (const auto& c : cases) {
     const Result r = Run(c.arguments);
     EXPECT_EQ(r.out, c.out) << c.arguments[0];
-    EXPECT_EQ(r.err, "") << c.arguments[0];
+    EXPECT_EQ(r.err, c.status == 2 ? "zelvo: see 'zelvo --help' for the options\n" : "")
+        << c.arguments[0];
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
   }
   EXPECT_TRUE(Files().empty());

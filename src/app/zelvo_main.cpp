@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "app/description.h"
 #include "app/exit_status.h"
 #include "app/run_images.h"
 #include "cli/options.h"
@@ -12,20 +13,55 @@
 
 namespace zelvo {
 
-int ShowStop(const ParseResult& parsed) {
-  if (parsed.stop == ParseResult::Stop::kUsage) {
-    // The usage text is what was asked for: unlike progress, its loss is a failure.
-    PrintUsage();
-    ConsoleFlush();
-    if (ConsoleLost()) {
-      ConsoleError("zelvo: could not write the usage text: " + ConsoleLostReason());
-      return kExitFailure;
-    }
-    return kExitSuccess;
+namespace {
+
+// The run's values are shown as the file names show them: reals with two decimals.
+std::string WarningLine(const ParseWarning& warning) {
+  std::string argument = "\"";
+  argument += EncodeUtf8(warning.argument);
+  argument += '"';
+  if (warning.kind == ParseWarning::Kind::kNumberCut) {
+    const std::string value = warning.real ? FormatFixed2(warning.value)
+                                           : std::to_string(static_cast<int32_t>(warning.value));
+    return "zelvo: warning: " + argument + " is read as " + EncodeUtf8(warning.keyword) + value +
+           ": its value is not wholly a number";
   }
-  // The argument as the user typed it, bytes that are no valid text included.
-  ConsoleWrite("Invalid argument: " + EncodeUtf8(parsed.rejected) + "\n");
-  return kExitUsage;
+  if (warning.meant.empty()) {
+    return "zelvo: warning: ignored " + argument + ": options begin with / or -";
+  }
+  return "zelvo: warning: ignored " + argument + ", which is not an option; did you mean " +
+         EncodeUtf8(warning.meant) + "?";
+}
+
+}  // namespace
+
+int ShowStop(const ParseResult& parsed) {
+  switch (parsed.stop) {
+    case ParseResult::Stop::kUsage:
+      PrintUsage();
+      break;
+    case ParseResult::Stop::kHelp:
+      PrintHelp();
+      break;
+    case ParseResult::Stop::kVersion:
+      ConsoleWrite("zelvo " ZELVO_VERSION "\n");
+      break;
+    case ParseResult::Stop::kNone:
+    case ParseResult::Stop::kRejected:
+      // The argument as the user typed it, bytes that are no valid text included.
+      ConsoleWrite("Invalid argument: " + EncodeUtf8(parsed.rejected) + "\n");
+      return kExitUsage;
+  }
+  // The text is what was asked for: unlike progress, its loss is a failure.
+  ConsoleFlush();
+  if (ConsoleLost()) {
+    ConsoleError(
+        "zelvo: could not write the " +
+        std::string(parsed.stop == ParseResult::Stop::kVersion ? "version" : "usage text") + ": " +
+        ConsoleLostReason());
+    return kExitFailure;
+  }
+  return kExitSuccess;
 }
 
 int ReportNoMemoryForArguments() {
@@ -40,8 +76,16 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   } catch (const std::bad_alloc&) {
     return ReportNoMemoryForArguments();
   }
-  const int status =
-      parsed.stop == ParseResult::Stop::kNone ? RunImages(parsed.options) : ShowStop(parsed);
+  int status;
+  if (parsed.stop == ParseResult::Stop::kNone) {
+    for (const ParseWarning& warning : parsed.warnings) ConsoleError(WarningLine(warning));
+    status = RunImages(parsed.options);
+  } else {
+    status = ShowStop(parsed);
+    if (parsed.stop == ParseResult::Stop::kRejected) {
+      ConsoleError("zelvo: see 'zelvo --help' for the options");
+    }
+  }
   ConsoleFlush();
   return status;
 }

@@ -36,23 +36,27 @@ float RoundToFloat(double value) {
 
 }  // namespace
 
-int32_t ReadInteger(std::wstring_view text) {
+int32_t ReadInteger(std::wstring_view text, size_t* used) {
+  const size_t length = text.size();
   const bool negative = SkipSpaceAndSign(text);
   // Accumulate the magnitude, stopping once it is beyond either bound: the rest only says how far.
   constexpr int64_t kBeyond = int64_t{INT32_MAX} + 2;
   int64_t magnitude = 0;
-  for (wchar_t c : text) {
-    if (!IsDigit(c)) break;
-    if (magnitude < kBeyond) magnitude = magnitude * 10 + (c - L'0');
+  size_t i = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i) {
+    if (magnitude < kBeyond) magnitude = magnitude * 10 + (text[i] - L'0');
   }
+  if (used != nullptr) *used = i == 0 ? 0 : length - text.size() + i;
   const int64_t value = negative ? -magnitude : magnitude;
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);
 }
 
-float ReadReal(std::wstring_view text) {
+float ReadReal(std::wstring_view text, size_t* used) {
+  const size_t length = text.size();
   const bool negative = SkipSpaceAndSign(text);
+  if (used != nullptr) *used = 0;
 
   // The significant digits, without leading zeros, and the power of ten they are scaled by.
   std::string digits;
@@ -87,8 +91,10 @@ float ReadReal(std::wstring_view text) {
         if (written < 1'000'000'000'000) written = written * 10 + (text[j] - L'0');
       }
       exponent += exponent_negative ? -written : written;
+      i = j;
     }
   }
+  if (used != nullptr) *used = length - text.size() + i;
 
   const float zero = negative ? -0.0f : 0.0f;
   const float infinity =

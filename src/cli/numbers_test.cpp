@@ -100,5 +100,42 @@ TEST(ReadRealTest, RoundsToDoubleThenToFloat) {
   EXPECT_TRUE(std::signbit(ReadReal(L"-0")));
 }
 
+// How much of the text each reader used: all of it only when the text is wholly a number.
+TEST(ReadersTest, ReportTheTextTheyUsed) {
+  static const struct {
+    std::wstring text;
+    size_t integerUsed;
+    size_t realUsed;
+  } cases[] = {
+      {L"37", 2, 2},
+      {L"-0.55", 2, 5},
+      {L" +7", 3, 3},  // white space and sign count once digits follow
+      {L"3x", 1, 1},
+      {L"0,6", 1, 1},
+      {L"abc", 0, 0},
+      {L"", 0, 0},
+      {L"-", 0, 0},
+      {L" ", 0, 0},
+      {L".5", 0, 2},
+      {L"5.", 1, 2},
+      {L".", 0, 0},
+      {L"1e5", 1, 3},
+      {L"1e", 1, 1},  // an exponent without digits is not part of the number
+      {L"1e+", 1, 1},
+      {L"2.5D-1x", 1, 6},
+      {L"99999999999", 11, 11},
+      {L"7 ", 1, 1},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = '"' + std::string(c.text.begin(), c.text.end()) + '"';
+    size_t used = 99;
+    ReadInteger(c.text, &used);
+    EXPECT_EQ(used, c.integerUsed) << shown;
+    used = 99;
+    ReadReal(c.text, &used);
+    EXPECT_EQ(used, c.realUsed) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "cli/numbers.h"
 
@@ -112,8 +113,11 @@ bool Accepts(Accept accept, int32_t value) {
   return false;
 }
 
-// Applies one option keyword; returns false when no row takes it or its value is refused.
-bool ApplyOption(std::wstring_view keyword, RunOptions& options) {
+// Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
+// is refused. A number value that is not read whole adds a warning.
+bool ApplyOption(std::wstring_view argument, RunOptions& options,
+                 std::vector<ParseWarning>& warnings) {
+  const std::wstring_view keyword = argument.substr(1);
   for (const Switch& s : kSwitches) {
     if (keyword.size() == s.keyword.size() && StartsWithFolded(keyword, s.keyword)) {
       options.*s.first = s.firstValue;
@@ -124,13 +128,20 @@ bool ApplyOption(std::wstring_view keyword, RunOptions& options) {
   for (const Setting& s : kSettings) {
     if (!StartsWithFolded(keyword, s.keyword)) continue;
     const std::wstring_view value = keyword.substr(s.keyword.size());
+    size_t used = 0;
+    double read = 0;
     if (s.real != nullptr) {
-      options.*s.real = ReadReal(value);
-      return true;
+      read = options.*s.real = ReadReal(value, &used);
+    } else {
+      const int32_t number = ReadInteger(value, &used);
+      if (!Accepts(s.accept, number)) return false;
+      read = options.*s.integer = number;
     }
-    const int32_t number = ReadInteger(value);
-    if (!Accepts(s.accept, number)) return false;
-    options.*s.integer = number;
+    if (used == 0 || used < value.size()) {
+      warnings.push_back({ParseWarning::Kind::kNumberCut, std::wstring(argument),
+                          std::wstring(argument.substr(0, 1 + s.keyword.size())), read,
+                          s.real != nullptr, L""});
+    }
     return true;
   }
   for (const Choice& c : kChoices) {
@@ -140,15 +151,57 @@ bool ApplyOption(std::wstring_view keyword, RunOptions& options) {
   return false;
 }
 
+// Which stop an argument asks for, if any: "?", "help", "h" or "version" after "/", "-" or
+// (but for "?") "--".
+ParseResult::Stop RequestOf(std::wstring_view argument) {
+  if (!IsOption(argument)) return ParseResult::Stop::kNone;
+  std::wstring_view keyword = argument.substr(1);
+  if (keyword == L"?") return ParseResult::Stop::kUsage;
+  if (argument.front() == L'-' && !keyword.empty() && keyword.front() == L'-') {
+    keyword.remove_prefix(1);
+  }
+  const auto is = [&](std::wstring_view word) {
+    return keyword.size() == word.size() && StartsWithFolded(keyword, word);
+  };
+  if (is(L"help") || is(L"h")) return ParseResult::Stop::kHelp;
+  if (is(L"version")) return ParseResult::Stop::kVersion;
+  return ParseResult::Stop::kNone;
+}
+
+// The warning for an argument that is not an option, with the option it probably stands for:
+// the help or the version for their words, or the argument itself after a "/" when that is an
+// option read whole (a dash from a word processor counts as "-").
+ParseWarning IgnoredArgument(std::wstring_view argument) {
+  ParseWarning warning{ParseWarning::Kind::kIgnored, std::wstring(argument), L"", 0, false, L""};
+  std::wstring option = L"/" + std::wstring(argument);
+  if (!argument.empty() && (argument.front() == L'\u2013' || argument.front() == L'\u2014' ||
+                            argument.front() == L'\u2212')) {
+    option = L"-" + std::wstring(argument.substr(1));
+  }
+  RunOptions scratch;
+  std::vector<ParseWarning> unused;
+  if (const ParseResult::Stop request = RequestOf(option);
+      request == ParseResult::Stop::kHelp || request == ParseResult::Stop::kUsage) {
+    warning.meant = L"--help";
+  } else if (request == ParseResult::Stop::kVersion) {
+    warning.meant = L"--version";
+  } else if (ApplyOption(option, scratch, unused) && unused.empty()) {
+    warning.meant = option;
+  }
+  return warning;
+}
+
 }  // namespace
 
 ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
   ParseResult result;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view argument = argv[i];
-    if (IsOption(argument) && argument.substr(1) == L"?") {
-      result.stop = ParseResult::Stop::kUsage;
-      return result;
+  for (const ParseResult::Stop request :
+       {ParseResult::Stop::kUsage, ParseResult::Stop::kHelp, ParseResult::Stop::kVersion}) {
+    for (int i = 1; i < argc; ++i) {
+      if (RequestOf(argv[i]) == request) {
+        result.stop = request;
+        return result;
+      }
     }
   }
 
@@ -157,8 +210,11 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
 
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
-    if (!IsOption(argument)) continue;
-    if (!ApplyOption(argument.substr(1), result.options)) {
+    if (!IsOption(argument)) {
+      result.warnings.push_back(IgnoredArgument(argument));
+      continue;
+    }
+    if (!ApplyOption(argument, result.options, result.warnings)) {
       result.stop = ParseResult::Stop::kRejected;
       result.rejected = argument;
       return result;

@@ -1,10 +1,12 @@
 // The run's settings and the reading of the command line. ParseArguments only reads: it returns
-// the settings of a run or the reason to stop, and the caller prints and exits.
+// the settings of a run or the reason to stop, with warnings about arguments it read otherwise
+// than they were written, and the caller prints and exits.
 #ifndef ZELVO_CLI_OPTIONS_H_
 #define ZELVO_CLI_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zelvo {
 
@@ -31,20 +33,38 @@ struct RunOptions {
   int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
 };
 
+// An argument the run goes on with, but not as it was written.
+struct ParseWarning {
+  enum class Kind {
+    kNumberCut,  // the value after `keyword` is not wholly a number; the run uses `value`
+    kIgnored,    // not an option, skipped; `meant` is the option probably meant, or empty
+  };
+  Kind kind;
+  std::wstring argument;  // as typed
+  std::wstring keyword;   // kNumberCut: the argument up to and including its "=", as typed
+  double value = 0;       // kNumberCut: the value as read, an integer unless `real`
+  bool real = false;
+  std::wstring meant;
+};
+
 struct ParseResult {
   enum class Stop {
     kNone,      // run with `options`
     kUsage,     // an option "?" asked for the usage text
+    kHelp,      // "--help", "-help" or "-h" (also with "/") asked for the full help
+    kVersion,   // "--version" or "-version" (also with "/") asked for the version
     kRejected,  // `rejected` is the argument, as typed, that could not be used
   };
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
+  std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
 };
 
 // Reads the arguments after argv[0]. Options begin with "/" or "-" and are matched without
-// regard to the case of ASCII letters; other arguments are skipped. A help request anywhere
-// wins; otherwise the first bad option stops the parse, and later options override earlier ones.
+// regard to the case of ASCII letters; other arguments are skipped, each with a warning. A
+// request for the usage text anywhere wins, then one for the help, then one for the version;
+// otherwise the first bad option stops the parse, and later options override earlier ones.
 ParseResult ParseArguments(int argc, const wchar_t* const* argv);
 
 }  // namespace zelvo

@@ -21,13 +21,87 @@ std::string Show(const std::vector<std::wstring>& arguments) {
   return text;
 }
 
-TEST(ParseArgumentsTest, HelpWinsWherever) {
-  static const std::vector<std::wstring> cases[] = {
-      {L"/?"}, {L"-?"}, {L"/width=0", L"/?"}, {L"/?", L"/width=0"}, {L"/bogus", L"x", L"-?"},
+TEST(ParseArgumentsTest, RequestsWinWherever) {
+  using Stop = ParseResult::Stop;
+  static const struct {
+    std::vector<std::wstring> arguments;
+    Stop stop;
+  } cases[] = {
+      {{L"/?"}, Stop::kUsage},
+      {{L"-?"}, Stop::kUsage},
+      {{L"/width=0", L"/?"}, Stop::kUsage},
+      {{L"/?", L"/width=0"}, Stop::kUsage},
+      {{L"/bogus", L"x", L"-?"}, Stop::kUsage},
+      {{L"--help", L"/?"}, Stop::kUsage},  // the usage text stays what "/?" always shows
+      {{L"--help"}, Stop::kHelp},
+      {{L"-help"}, Stop::kHelp},
+      {{L"/Help"}, Stop::kHelp},
+      {{L"-h"}, Stop::kHelp},
+      {{L"/H"}, Stop::kHelp},
+      {{L"/width=0", L"--HELP"}, Stop::kHelp},
+      {{L"--version", L"-h"}, Stop::kHelp},
+      {{L"--version"}, Stop::kVersion},
+      {{L"-Version"}, Stop::kVersion},
+      {{L"/bogus", L"/version"}, Stop::kVersion},
+      {{L"---help"}, Stop::kRejected},
+      {{L"-hh"}, Stop::kRejected},
+      {{L"-v"}, Stop::kRejected},
+      {{L"help"}, Stop::kNone},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Parse(c).stop, ParseResult::Stop::kUsage) << Show(c);
+    EXPECT_EQ(Parse(c.arguments).stop, c.stop) << Show(c.arguments);
   }
+}
+
+// What the warnings carry; their wording is the entry point's and is tested end to end.
+TEST(ParseArgumentsTest, Warnings) {
+  using Kind = ParseWarning::Kind;
+  static const struct {
+    std::wstring argument;
+    Kind kind;
+    std::wstring keyword;
+    double value;
+    bool real;
+    std::wstring meant;
+  } cases[] = {
+      {L"/seed=abc", Kind::kNumberCut, L"/seed=", 0, false, L""},
+      {L"-Seed=12x", Kind::kNumberCut, L"-Seed=", 12, false, L""},
+      {L"/seed=", Kind::kNumberCut, L"/seed=", 0, false, L""},
+      {L"/seed=5 ", Kind::kNumberCut, L"/seed=", 5, false, L""},
+      {L"/width=3x", Kind::kNumberCut, L"/width=", 3, false, L""},
+      {L"/roughness=0,6", Kind::kNumberCut, L"/roughness=", 0, true, L""},
+      {L"/waterlevel=1e", Kind::kNumberCut, L"/waterlevel=", 1, true, L""},
+      {L"seed=3", Kind::kIgnored, L"", 0, false, L"/seed=3"},
+      {L"WRAP", Kind::kIgnored, L"", 0, false, L"/WRAP"},
+      {L"help", Kind::kIgnored, L"", 0, false, L"--help"},
+      {L"?", Kind::kIgnored, L"", 0, false, L"--help"},
+      {L"version", Kind::kIgnored, L"", 0, false, L"--version"},
+      {L"\u2014nosea", Kind::kIgnored, L"", 0, false, L"-nosea"},  // a dash from a word processor
+      {L"seed=3x", Kind::kIgnored, L"", 0, false, L""},            // not a whole option either
+      {L"width=0", Kind::kIgnored, L"", 0, false, L""},
+      {L"map.png", Kind::kIgnored, L"", 0, false, L""},
+      {L"", Kind::kIgnored, L"", 0, false, L""},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse({L"/seed=1", c.argument});
+    const std::string shown = Show({c.argument});
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << shown;
+    ASSERT_EQ(result.warnings.size(), 1u) << shown;
+    const ParseWarning& w = result.warnings[0];
+    EXPECT_EQ(w.kind, c.kind) << shown;
+    EXPECT_EQ(w.argument, c.argument) << shown;
+    EXPECT_EQ(w.keyword, c.keyword) << shown;
+    EXPECT_EQ(w.value, c.value) << shown;
+    EXPECT_EQ(w.real, c.real) << shown;
+    EXPECT_EQ(w.meant, c.meant) << shown;
+  }
+  // Values read whole give none, also with white space before them; each warning in order.
+  EXPECT_TRUE(
+      Parse({L"/seed= 3", L"/roughness=+.5", L"/waterlevel=1e-1", L"/width=04"}).warnings.empty());
+  const ParseResult two = Parse({L"x", L"/seed=1y"});
+  ASSERT_EQ(two.warnings.size(), 2u);
+  EXPECT_EQ(two.warnings[0].argument, L"x");
+  EXPECT_EQ(two.warnings[1].argument, L"/seed=1y");
 }
 
 TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {

@@ -33,10 +33,49 @@ constexpr const char* kUsageLines[] = {
     "",
 };
 
+// What the help adds after the usage text, in the same layout.
+constexpr const char* kHelpLines[] = {
+    "More options:",
+    " /bits=8          Bit depth of the heightmap PNG: 8 (default) or 16. A 16-bit level is",
+    "                  trunc(65535 x clamp(height, 0, 1)).",
+    " /raw             Also writes \"<description> Heightmap.raw\": 16-bit little-endian levels,",
+    "                  top row first, no header (RAW heightmap import, as in Unity or Unreal).",
+    " /float           Also writes \"<description> Heights.tif\": a 32-bit float TIFF of the exact",
+    "                  heights (sea negative).",
+    " /compression=1   zlib level 0 to 9 of the PNG files, 0 none. Default 1; pixels never change.",
+    " /threads=4       How many files are written at once. Default: one per processor, at most 4.",
+    " --help, -h       Shows this help, overrides all other arguments but /?.",
+    " --version        Shows the version.",
+    "",
+    "Options begin with / or - and ignore letter case; of two that set the same thing, the last",
+    "counts. Other arguments are ignored, with a warning. Quote '/?' in shells that expand it.",
+    "",
+    "Files, written to the current folder, an existing one replaced only by a complete new one:",
+    " \"<description> Render.png\"     the colour map",
+    " \"<description> Heightmap.png\"  the heightmap",
+    "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
+    "is not zero, with two decimals. Sizes, sea and wrap are not in the names.",
+    "",
+    "Exit status:",
+    " 0  every map written, or the help shown",
+    " 1  a file could not be written (the run goes on with the next), or the map is too large",
+    "    for the program or for the memory",
+    " 2  an argument was rejected",
+    "",
+};
+
 }  // namespace
 
 void PrintUsage() {
   for (const char* line : kUsageLines) {
+    ConsoleWrite(line);
+    ConsoleWrite("\n");
+  }
+}
+
+void PrintHelp() {
+  PrintUsage();
+  for (const char* line : kHelpLines) {
     ConsoleWrite(line);
     ConsoleWrite("\n");
   }

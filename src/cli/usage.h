@@ -1,4 +1,5 @@
-// The usage text shown for "/?".
+// The usage text shown for "/?", and the full help shown for "--help": the usage text followed
+// by the options beyond it, the files a run writes and the exit statuses.
 #ifndef ZELVO_CLI_USAGE_H_
 #define ZELVO_CLI_USAGE_H_
 
@@ -6,6 +7,9 @@ namespace zelvo {
 
 // Writes the usage text to standard output, flushing after each line.
 void PrintUsage();
+
+// Writes the full help to standard output, flushing after each line.
+void PrintHelp();
 
 }  // namespace zelvo
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/live_status.h"
+
 namespace zelvo {
 
 namespace {
@@ -49,7 +51,11 @@ bool WriteAll(int fd, std::string_view data, int* error) {
 void ConsoleFlush() {
   Console& c = State();
   if (c.buffer.empty()) return;
-  if (!c.lost && !WriteAll(c.fd, c.buffer, &c.lost_error)) c.lost = true;
+  if (!c.lost) {
+    // A status line shown on the terminal is erased first and held off while the text goes out.
+    const LiveStatusPause pause(c.interactive == 1, c.buffer);
+    if (!WriteAll(c.fd, c.buffer, &c.lost_error)) c.lost = true;
+  }
   c.buffer.clear();
 }
 
@@ -78,6 +84,7 @@ void ConsoleError(std::string_view line) {
     large.assign(line).push_back('\n');
     text = large;
   }
+  const LiveStatusPause pause(true, text);
   int error = 0;
   WriteAll(2, text, &error);  // nowhere left to report a failure to report
 }

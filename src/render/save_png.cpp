@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "core/live_status.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
 
@@ -148,6 +149,7 @@ bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
                const std::wstring& fileName, std::string* error) {
   OutputFile file;
   if (!file.Open(EncodeUtf8(fileName), error)) return false;
+  const LiveStatusScope status;  // a sign of life on a terminal while the library encodes
   if (!WriteImage(image, format, compressionLevel, file.Stream(), error)) return false;
   return file.Commit(error);
 }
