@@ -8,8 +8,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh --test
-command -v convert >/dev/null || apt-get install -y -qq imagemagick
-command -v /usr/bin/time >/dev/null || apt-get install -y -qq time
+# A stand-in "convert" may be on the PATH; the package is what counts.
+dpkg-query -W -f='${Status}' imagemagick 2>/dev/null | grep -q "install ok installed" ||
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq imagemagick >/dev/null
+[[ -x /usr/bin/time ]] || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time >/dev/null
 
 # The previous release: one thread, the image library's default zlib level 6.
 base_rev=93902f3
