@@ -3,7 +3,8 @@
 // repeated in one process. A run of zelvo cannot take less than this.
 //
 //   zelvo_encode_floor [repetitions] [zelvo options...]
-// prints the median in milliseconds; with /multiple=N, the sum of the medians of the N maps.
+// prints the median in milliseconds and the bytes of the two files; with /multiple=N, the sums
+// over the N maps. /compression=N chooses the zlib level as it does for zelvo.
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,15 @@
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "render/save_png.h"
 
 namespace {
 
 void SaveLikeZelvo(const uint8_t* pixels, uint32_t width, uint32_t height, unsigned bpp,
-                   const char* path) {
+                   const char* path, int flags) {
   FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(pixels), width, height,
                                                   width * bpp / 8, bpp, 0, 0, 0, TRUE);
-  FreeImage_Save(FIF_PNG, bitmap, path, PNG_DEFAULT);
+  FreeImage_Save(FIF_PNG, bitmap, path, flags);
   FreeImage_Unload(bitmap);
 }
 
@@ -62,7 +65,9 @@ int main(int argc, char** argv) {
   zelvo::Raster<zelvo::Colour> colour(grid.Width(), grid.Height());
   zelvo::Raster<uint8_t> grey(grid.Width(), grid.Height());
   zelvo::Random random;
+  const int flags = zelvo::PngSaveFlags(parsed.options.compressionLevel);
   double total = 0.0;
+  uintmax_t bytes = 0;
   for (int image = 0; image < parsed.options.imageCount; ++image) {
     const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(parsed.options.seed) + image);
     zelvo::BuildTerrain(grid, random, parsed.options, seed);
@@ -72,18 +77,19 @@ int main(int argc, char** argv) {
     for (int i = 0; i <= repetitions; ++i) {  // the first round warms up and is not counted
       const auto start = std::chrono::steady_clock::now();
       SaveLikeZelvo(reinterpret_cast<const uint8_t*>(colour.Data()), grid.Width(), grid.Height(),
-                    24, colourPath.c_str());
-      SaveLikeZelvo(grey.Data(), grid.Width(), grid.Height(), 8, greyPath.c_str());
+                    24, colourPath.c_str(), flags);
+      SaveLikeZelvo(grey.Data(), grid.Width(), grid.Height(), 8, greyPath.c_str(), flags);
       const std::chrono::duration<double, std::milli> took =
           std::chrono::steady_clock::now() - start;
       if (i > 0) times.push_back(took.count());
     }
     std::sort(times.begin(), times.end());
     total += times[times.size() / 2];
+    bytes += std::filesystem::file_size(colourPath) + std::filesystem::file_size(greyPath);
   }
   unlink(colourPath.c_str());
   unlink(greyPath.c_str());
   rmdir(folder);
-  std::printf("%.3f\n", total);
+  std::printf("%.3f %ju\n", total, bytes);
   return 0;
 }

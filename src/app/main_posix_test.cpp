@@ -182,7 +182,8 @@ TEST_F(MainPosixTest, WithoutProc) {
 // the complete new one.
 TEST_F(MainPosixTest, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
   if (!CommandWorks("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
-  Launch launch(Tiny({"/seed=1"}));
+  // One file at a time, so that the steps of the two files do not interleave in the trace.
+  Launch launch(Tiny({"/seed=1", "/threads=1"}));
   launch.wrapper = {"strace", "-f", "-qq", "-y", "-e"};
   launch.wrapper.push_back("trace=fsync,fdatasync,rename,renameat,renameat2");
   launch.inChild = WithoutLeakCheck;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/description.h"
+#include "app/save_queue.h"
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/colour.h"
@@ -14,6 +15,9 @@
 #include "terrain/lattice.h"
 
 namespace zelvo {
+
+static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
+              "a run without /compression= writes at the render layer's default level");
 
 namespace {
 
@@ -93,22 +97,41 @@ ExitStatus RunImages(const RunOptions& options) {
     return kExitFailure;
   }
 
+  // A failure is reported, in file order, and the run goes on.
   bool allWritten = withPngs;
+  const SaveQueue::Report report = [&](const std::wstring& name, const std::string* failure) {
+    if (failure == nullptr) return;
+    ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + *failure);
+    allWritten = false;
+  };
+
+  // Each picture is made here, in file order, from the grid, and then written in the background
+  // while the next picture is made or the next map generated: the grid is free again as soon as
+  // the map's last picture is made. No more pictures are held than saves may run at once.
+  SaveQueue saves(options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
+                                            : DefaultParallelSaves());
   Random random;
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    // Each file is made, then saved; a failure is reported and the run goes on.
-    for (const MapOutput& output : MapOutputs(options, description, withPngs)) {
+    for (MapOutput& output : MapOutputs(options, description, withPngs)) {
+      saves.WaitForRoom();
       std::string reason;
-      const std::unique_ptr<Picture> picture = output.make(grid, &reason);
-      if (picture != nullptr && picture->Save(output.fileName, &reason)) continue;
-      ConsoleError("zelvo: could not write \"" + EncodeUtf8(output.fileName) + "\": " + reason);
-      allWritten = false;
+      std::shared_ptr<const Picture> picture = output.make(grid, &reason);
+      if (picture == nullptr) {
+        saves.AddFailure(output.fileName, reason);
+      } else {
+        saves.Add(output.fileName, [picture = std::move(picture), name = output.fileName,
+                                    level = options.compressionLevel](std::string* error) {
+          return picture->Save(name, level, error);
+        });
+      }
+      saves.Collect(false, report);
     }
     seed = NextSeed(seed);
   }
+  saves.Collect(true, report);
   return allWritten ? kExitSuccess : kExitFailure;
 }
 

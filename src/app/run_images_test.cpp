@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <bit>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +16,7 @@
 
 #include "core/memory.h"
 #include "render/heightmap.h"
+#include "testing/png_reader.h"
 #include "testing/run_binary.h"
 #include "testing/sha256.h"
 #include "testing/tiff_reader.h"
@@ -154,6 +158,113 @@ TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
   std::fread(text, 1, sizeof(text) - 1, errors);
   std::fclose(errors);
   EXPECT_STREQ(text, "zelvo: not enough memory for a map of 9 x 5 points (180 bytes)\n");
+}
+
+// Runs through the binary, where files are written on several threads at once.
+class RunImagesBinaryTest : public testing::BinaryTest {
+ protected:
+  // Every file of the folder with its bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Files()) files[name] = Bytes(name);
+    return files;
+  }
+};
+
+// Written on several threads, a batch gives the same console text and the same files, byte for
+// byte, as written one file at a time.
+TEST_F(RunImagesBinaryTest, ThreadsChangeNothingButTheTime) {
+  static const char* cases[] = {
+      "/seed=3 /multiple=3 /sectionsize=64",
+      "/seed=-2 /multiple=4 /sectionsize=32 /colour /compression=0 /threads=3",
+      "/seed=9 /multiple=2 /sectionsize=64 /heightmap /compression=9 /wrap /nosea",
+  };
+  for (const char* c : cases) {
+    std::vector<std::string> arguments;
+    std::istringstream words(c);
+    for (std::string word; words >> word;) arguments.push_back(word);
+    folder_.Reset();
+    arguments.push_back("/threads=1");
+    const testing::Result alone = Run(arguments);
+    const std::map<std::string, std::string> aloneFiles = Snapshot();
+    folder_.Reset();
+    arguments.pop_back();
+    const testing::Result together = Run(arguments);
+    EXPECT_EQ(together.status, 0) << c << together.err;
+    EXPECT_EQ(together.err, "") << c;
+    EXPECT_EQ(together.out, alone.out) << c;
+    EXPECT_EQ(Snapshot(), aloneFiles) << c;
+  }
+}
+
+// The zlib level changes the size of a file, never its pixels.
+TEST_F(RunImagesBinaryTest, CompressionKeepsThePixels) {
+  std::vector<testing::Rgb> pixels[2];
+  uintmax_t size = UINTMAX_MAX;
+  for (int level : {0, 1, 6, 9}) {
+    folder_.Reset();
+    ASSERT_EQ(Run({"/seed=4", "/sectionsize=32", "/compression=" + std::to_string(level)}).status,
+              0);
+    int file = 0;
+    uintmax_t bytes = 0;
+    for (const char* name :
+         {"Seed=4 Roughness=0.55 Render.png", "Seed=4 Roughness=0.55 Heightmap.png"}) {
+      const testing::DecodedPng png = testing::ReadPng((folder_ / name).string());
+      ASSERT_TRUE(png.ok) << level << name;
+      if (level == 0) pixels[file] = png.pixels;
+      EXPECT_EQ(png.pixels, pixels[file]) << level << name;
+      bytes += Bytes(name).size();
+      ++file;
+    }
+    EXPECT_LT(bytes, size) << level;  // each level here packs tighter than the one before
+    size = bytes;
+  }
+}
+
+// Failures come in file order although later files may finish first.
+TEST_F(RunImagesBinaryTest, FailuresInFileOrder) {
+  for (const char* taken :
+       {"Seed=5 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Render.png",
+        "Seed=7 Roughness=0.55 Heightmap.png"}) {
+    std::filesystem::create_directory(folder_ / taken);
+  }
+  const testing::Result r = Run({"/seed=5", "/multiple=3", "/sectionsize=64"});
+  EXPECT_EQ(r.err,
+            "zelvo: could not write \"Seed=5 Roughness=0.55 Heightmap.png\": Is a directory\n"
+            "zelvo: could not write \"Seed=6 Roughness=0.55 Render.png\": Is a directory\n"
+            "zelvo: could not write \"Seed=7 Roughness=0.55 Heightmap.png\": Is a directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Files().size(), 6u);
+}
+
+// An interrupt in the middle of a batch, with several files being written at once, ends the run
+// by that signal and leaves no temporary file; what stands under a final name is complete.
+TEST_F(RunImagesBinaryTest, InterruptDuringABatchLeavesNoTemporaryFile) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    folder_.Reset();
+    testing::Launch launch({"/seed=30", "/multiple=6", "/threads=4"});
+    bool sent = false;
+    launch.onOutput = [&](const std::string& out, pid_t pid) {
+      // The third file's line: by then two files are being written or done.
+      size_t at = 0;
+      for (int i = 0; i < 3 && at != std::string::npos; ++i) {
+        at = out.find("Compressing...", at == 0 ? 0 : at + 1);
+      }
+      if (!sent && at != std::string::npos) {
+        kill(pid, signalNumber);
+        sent = true;
+      }
+      return true;
+    };
+    const testing::Result r = Run(launch);
+    EXPECT_TRUE(sent) << signalNumber;
+    EXPECT_EQ(r.signal, signalNumber);
+    EXPECT_LT(Files().size(), 12u) << signalNumber;
+    for (const std::string& name : Files()) {
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_TRUE(testing::ReadPng((folder_ / name).string()).ok) << name;
+    }
+  }
 }
 
 class HeightsBinaryTest : public testing::BinaryTest {

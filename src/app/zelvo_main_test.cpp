@@ -69,9 +69,10 @@ TEST_F(ZelvoMainTest, HelpAndVersionWinOverTheRest) {
       case kHelp:
         ASSERT_GT(r.out.size(), usage.size()) << name;
         EXPECT_EQ(r.out.substr(0, usage.size()), usage) << name;
-        for (const char* part : {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ",
-                                 "\n --help, -h ", "\n --version ", "\nExit status:\n",
-                                 "\n 2  an argument was rejected\n", " Heightmap.png\""}) {
+        for (const char* part :
+             {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ", "\n /threads=4 ",
+              "\n --help, -h ", "\n --version ", "\nExit status:\n",
+              "\n 2  an argument was rejected\n", " Heightmap.png\""}) {
           EXPECT_NE(r.out.find(part), std::string::npos) << name << part;
         }
         break;
@@ -222,8 +223,8 @@ std::string Screen(const std::string& text) {
 }
 
 // A map whose colour file takes the encoder more than the quarter second before the status
-// shows, even on a fast machine.
-const std::vector<std::string> kSlowMap{"/seed=1", "/width=8", "/height=8", "/colour"};
+// shows, even on a fast machine: zlib's slowest level takes about a second over it.
+const std::vector<std::string> kSlowMap{"/seed=1", "/colour", "/compression=9"};
 
 TEST_F(ZelvoMainTest, LiveStatusOnlyOnATerminal) {
   std::vector<std::string> texts;

@@ -58,6 +58,34 @@ constexpr Setting kSettings[] = {
     {L"multiple=", &RunOptions::imageCount, nullptr, Accept::kPositive},
 };
 
+// Options of the form keyword=N whose value must be a whole number from `low` to `high`, written
+// as plain decimal digits and nothing else: these choose a setting of the output, so a value
+// that is not exactly one of them is an error rather than a best guess.
+struct Choice {
+  std::wstring_view keyword;
+  int32_t RunOptions::*field;
+  int32_t low;
+  int32_t high;
+};
+
+constexpr Choice kChoices[] = {
+    {L"compression=", &RunOptions::compressionLevel, 0, 9},
+    {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Reads `text` as a whole number within [low, high]; false for anything else.
+bool ReadChoice(std::wstring_view text, int32_t low, int32_t high, int32_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  int32_t number = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    number = number * 10 + (c - L'0');
+  }
+  if (number < low || number > high) return false;
+  *value = number;
+  return true;
+}
+
 wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? c - L'A' + L'a' : c; }
 
 // Whether `text` begins with `keyword` (lower case), ignoring the case of ASCII letters only.
@@ -115,6 +143,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
                           s.real != nullptr, L""});
     }
     return true;
+  }
+  for (const Choice& c : kChoices) {
+    if (!StartsWithFolded(keyword, c.keyword)) continue;
+    return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
   }
   return false;
 }

@@ -217,5 +217,41 @@ TEST(ParseArgumentsTest, SeedDefaultsToTheClock) {
   EXPECT_EQ(Parse({L"/seed=abc"}).options.seed, 0);
 }
 
+// The compression level and the number of files written at once take exactly a whole number in
+// their range; anything else is rejected, not read as its valid beginning.
+TEST(ParseArgumentsTest, CompressionAndThreads) {
+  static const struct {
+    std::vector<std::wstring> arguments;
+    int32_t compression, threads;  // -1: rejected
+  } cases[] = {
+      {{}, 1, 0},
+      {{L"/compression=0"}, 0, 0},
+      {{L"-COMPRESSION=9", L"/threads=1"}, 9, 1},
+      {{L"/compression=9", L"/compression=3"}, 3, 0},
+      {{L"/threads=64"}, 1, 64},
+      {{L"/compression=10"}, -1, -1},
+      {{L"/compression="}, -1, -1},
+      {{L"/compression=1x"}, -1, -1},
+      {{L"/compression=-1"}, -1, -1},
+      {{L"/compression=+1"}, -1, -1},
+      {{L"/compression= 1"}, -1, -1},
+      {{L"/compression=99999999999"}, -1, -1},
+      {{L"/threads=0"}, -1, -1},
+      {{L"/threads=65"}, -1, -1},
+      {{L"/threads"}, -1, -1},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.compression < 0) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.rejected, c.arguments.back()) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.compressionLevel, c.compression) << Show(c.arguments);
+    EXPECT_EQ(result.options.parallelSaves, c.threads) << Show(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -43,6 +43,7 @@ constexpr const char* kHelpLines[] = {
     " /float           Also writes \"<description> Heights.tif\": a 32-bit float TIFF of the exact",
     "                  heights (sea negative).",
     " /compression=1   zlib level 0 to 9 of the PNG files, 0 none. Default 1; pixels never change.",
+    " /threads=4       How many files are written at once. Default: one per processor, at most 4.",
     " --help, -h       Shows this help, overrides all other arguments but /?.",
     " --version        Shows the version.",
     "",

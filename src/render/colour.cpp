@@ -58,9 +58,10 @@ namespace {
 constexpr PictureText kColourText{"Colourising", "Compressing...\n",
                                   "not enough memory for the colour map"};
 
-bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, std::string* error) {
+bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
+                   std::string* error) {
   return SaveImage({pixels.Data(), pixels.Width(), pixels.Height(), PixelFormat::kBgr24},
-                   FileFormat::kPng, fileName, error);
+                   FileFormat::kPng, compressionLevel, fileName, error);
 }
 
 }  // namespace
@@ -76,7 +77,7 @@ std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, std::string* erro
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, std::string* error) {
   const std::unique_ptr<Picture> picture = MakeColourMap(grid, error);
-  return picture != nullptr && picture->Save(fileName, error);
+  return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 
 }  // namespace zelvo

@@ -6,9 +6,10 @@ namespace zelvo {
 
 namespace {
 
-bool SaveFloatTiff(const HeightGrid& heights, const std::wstring& fileName, std::string* error) {
+bool SaveFloatTiff(const HeightGrid& heights, const std::wstring& fileName, int,
+                   std::string* error) {
   return SaveImage({heights.Data(), heights.Width(), heights.Height(), PixelFormat::kFloat32},
-                   FileFormat::kTiff, fileName, error);
+                   FileFormat::kTiff, 0, fileName, error);
 }
 
 }  // namespace

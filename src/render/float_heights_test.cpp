@@ -30,7 +30,7 @@ TEST(FloatHeightsTest, RoundTripKeepsEveryValueBitForBitTopRowFirst) {
   const std::unique_ptr<Picture> picture = MakeFloatHeights(grid, &error);
   ASSERT_NE(picture, nullptr) << error;
   grid.Data()[0] = 99.0f;  // the picture holds its own copy
-  ASSERT_TRUE(picture->Save((folder / "map Heights.tif").wstring(), &error)) << error;
+  ASSERT_TRUE(picture->Save((folder / "map Heights.tif").wstring(), 0, &error)) << error;
 
   const testing::DecodedTiff tiff = testing::ReadFloatTiff((folder / "map Heights.tif").string());
   ASSERT_TRUE(tiff.ok);

@@ -10,15 +10,16 @@ namespace {
 constexpr PictureText kHeightmapText{"Building heightmap", "Compressing...\n",
                                      "not enough memory for the heightmap"};
 
-bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, std::string* error) {
+bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, int compressionLevel,
+                  std::string* error) {
   return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey8},
-                   FileFormat::kPng, fileName, error);
+                   FileFormat::kPng, compressionLevel, fileName, error);
 }
 
 bool SaveGrey16Png(const Raster<uint16_t>& levels, const std::wstring& fileName,
-                   std::string* error) {
+                   int compressionLevel, std::string* error) {
   return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey16},
-                   FileFormat::kPng, fileName, error);
+                   FileFormat::kPng, compressionLevel, fileName, error);
 }
 
 }  // namespace
@@ -56,7 +57,7 @@ std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, st
 
 bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, std::string* error) {
   const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, error);
-  return picture != nullptr && picture->Save(fileName, error);
+  return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 
 }  // namespace zelvo

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "render/save_png.h"
 #include "testing/png_reader.h"
 #include "testing/temp_folder.h"
 
@@ -97,7 +98,9 @@ TEST(HeightmapFileTest, SixteenBitRoundTripIsGreyTopRowFirst) {
   std::string error;
   const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 16, &error);
   ASSERT_NE(picture, nullptr) << error;
-  ASSERT_TRUE(picture->Save((folder / "map Heightmap.png").wstring(), &error)) << error;
+  ASSERT_TRUE(
+      picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))
+      << error;
 
   // The header as the file holds it: bit depth 16, colour type 0 (grey).
   const std::string bytes = folder.Contents("map Heightmap.png");

@@ -20,9 +20,11 @@ class Picture {
  public:
   virtual ~Picture() = default;
 
-  // Writes the file `fileName`, whole or not at all. Returns false, with the reason in *error,
-  // when it was not written. Prints nothing.
-  virtual bool Save(const std::wstring& fileName, std::string* error) const = 0;
+  // Writes the file `fileName`, whole or not at all, a PNG file with the zlib level
+  // `compressionLevel` (0 to 9; other kinds of file do not use it). Returns false, with the
+  // reason in *error, when it was not written. Prints nothing.
+  virtual bool Save(const std::wstring& fileName, int compressionLevel,
+                    std::string* error) const = 0;
 };
 
 // A picture that is one raster of pixels, saved by a function of its kind.
@@ -30,7 +32,7 @@ template <typename Pixel>
 class RasterPicture final : public Picture {
  public:
   using SaveFunction = bool (*)(const Raster<Pixel>& pixels, const std::wstring& fileName,
-                                std::string* error);
+                                int compressionLevel, std::string* error);
 
   RasterPicture(uint32_t width, uint32_t height, SaveFunction save)
       : pixels_(width, height), save_(save) {}
@@ -38,8 +40,8 @@ class RasterPicture final : public Picture {
   Raster<Pixel>& Pixels() { return pixels_; }
   const Raster<Pixel>& Pixels() const { return pixels_; }
 
-  bool Save(const std::wstring& fileName, std::string* error) const override {
-    return save_(pixels_, fileName, error);
+  bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
+    return save_(pixels_, fileName, compressionLevel, error);
   }
 
  private:

@@ -13,7 +13,8 @@ namespace zelvo {
 
 namespace {
 
-bool SaveRaw(const Raster<uint16_t>& levels, const std::wstring& fileName, std::string* error) {
+bool SaveRaw(const Raster<uint16_t>& levels, const std::wstring& fileName, int,
+             std::string* error) {
   OutputFile file;
   if (!file.Open(EncodeUtf8(fileName), error)) return false;
   if (!WriteRawLevels(levels, file.Stream(), error)) return false;

@@ -23,7 +23,7 @@ TEST(RawHeightmapTest, LittleEndianLevelsTopRowFirstWithoutHeader) {
   std::string error;
   const std::unique_ptr<Picture> picture = MakeRawHeightmap(grid, &error);
   ASSERT_NE(picture, nullptr) << error;
-  ASSERT_TRUE(picture->Save((folder / "map Heightmap.raw").wstring(), &error)) << error;
+  ASSERT_TRUE(picture->Save((folder / "map Heightmap.raw").wstring(), 0, &error)) << error;
 
   const std::string bytes = folder.Contents("map Heightmap.raw");
   ASSERT_EQ(bytes.size(), 12u);
@@ -54,7 +54,8 @@ TEST(RawHeightmapTest, FailuresAreReported) {
   std::fclose(full);
 
   const testing::TempFolder folder;
-  EXPECT_FALSE(MakeRawHeightmap(grid, &error)->Save((folder / "no" / "x.raw").wstring(), &error));
+  EXPECT_FALSE(
+      MakeRawHeightmap(grid, &error)->Save((folder / "no" / "x.raw").wstring(), 0, &error));
   EXPECT_EQ(error, "No such file or directory");
 }
 

@@ -93,12 +93,18 @@ LibraryType LibraryTypeOf(PixelFormat format) {
 
 }  // namespace
 
+int PngSaveFlags(int compressionLevel) {
+  // Levels 1 to 9 go to zlib as they are; 0 has a flag of its own, since 0 asks for the default.
+  return compressionLevel <= 0 ? PNG_Z_NO_COMPRESSION : compressionLevel;
+}
+
 std::string PngSizeRefusal(uint64_t width, uint64_t height) {
   if (width <= kMaxPngSide && height <= kMaxPngSide) return "";
   return "a PNG file holds at most " + std::to_string(kMaxPngSide) + " pixels on a side";
 }
 
-bool WriteImage(const Image& image, FileFormat format, FILE* stream, std::string* error) {
+bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
+                std::string* error) {
   if (format == FileFormat::kPng) {
     *error = PngSizeRefusal(image.width, image.height);
     if (!error->empty()) return false;
@@ -124,7 +130,8 @@ bool WriteImage(const Image& image, FileFormat format, FILE* stream, std::string
   FreeImageIO io{SinkRead, SinkWrite, SinkSeek, SinkTell};
   const bool saved =
       format == FileFormat::kPng
-          ? FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink, PNG_DEFAULT)
+          ? FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink,
+                                   PngSaveFlags(compressionLevel))
           : FreeImage_SaveToHandle(FIF_TIFF, bitmap.handle, &io, &sink, TIFF_ADOBE_DEFLATE);
   if (sink.error == 0 && std::fflush(stream) != 0) sink.error = errno != 0 ? errno : EIO;
   if (sink.error != 0) {
@@ -138,12 +145,12 @@ bool WriteImage(const Image& image, FileFormat format, FILE* stream, std::string
   return true;
 }
 
-bool SaveImage(const Image& image, FileFormat format, const std::wstring& fileName,
-               std::string* error) {
+bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
+               const std::wstring& fileName, std::string* error) {
   OutputFile file;
   if (!file.Open(EncodeUtf8(fileName), error)) return false;
   const LiveStatusScope status;  // a sign of life on a terminal while the library encodes
-  if (!WriteImage(image, format, file.Stream(), error)) return false;
+  if (!WriteImage(image, format, compressionLevel, file.Stream(), error)) return false;
   return file.Commit(error);
 }
 

@@ -17,6 +17,14 @@ inline constexpr uint32_t kMaxPngSide = 1'000'000;
 // Why a picture of this size cannot be a PNG file, naming the limit; empty when it can.
 std::string PngSizeRefusal(uint64_t width, uint64_t height);
 
+// The zlib level of PNG files unless a run asks for another: most of the speed of the fastest
+// level for a few per cent more bytes than the library's own default of 6. A level changes
+// only the size of a file and the time it takes, never its pixels.
+inline constexpr int kDefaultCompressionLevel = 1;
+
+// The image library's PNG save flags for a zlib level from 0 (no compression) to 9 (smallest).
+int PngSaveFlags(int compressionLevel);
+
 enum class PixelFormat {
   kBgr24,    // three bytes a pixel: blue, green, red
   kGrey8,    // one byte a pixel
@@ -25,7 +33,7 @@ enum class PixelFormat {
 };
 
 enum class FileFormat {
-  kPng,   // the library's default PNG options
+  kPng,   // zlib at a chosen level, the library's adaptive row filters
   kTiff,  // deflate-compressed, lossless
 };
 
@@ -41,13 +49,14 @@ struct Image {
 // the picture is too large for the format, the library made no bitmap or refused, or a write
 // failed: the library itself does not notice a short write, so each of its writes is checked
 // here. REQUIRES: kFloat32 only with kTiff.
-bool WriteImage(const Image& image, FileFormat format, FILE* stream, std::string* error);
+bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
+                std::string* error);
 
 // Writes `image` as a file named `fileName` (relative to the current folder). An existing file
 // of that name is replaced only once the new one is complete. Returns false, with the reason in
 // *error, when the file could not be written; nothing is left behind then.
-bool SaveImage(const Image& image, FileFormat format, const std::wstring& fileName,
-               std::string* error);
+bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
+               const std::wstring& fileName, std::string* error);
 
 }  // namespace zelvo
 

@@ -26,7 +26,7 @@ TEST(WritePngTest, FullDiskIsAFailure) {
   FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
   std::string error;
-  EXPECT_FALSE(WriteImage(kColour, FileFormat::kPng, full, &error));
+  EXPECT_FALSE(WriteImage(kColour, FileFormat::kPng, kDefaultCompressionLevel, full, &error));
   EXPECT_EQ(error, "No space left on device");
   std::fclose(full);
 }
@@ -45,7 +45,9 @@ TEST_F(SavePngTest, WritesUnderAWideNameAndReplacesAnOldFile) {
     std::fclose(old);
   }
   std::string error;
-  ASSERT_TRUE(SaveImage(kColour, FileFormat::kPng, DecodeUtf8(path), &error)) << error;
+  ASSERT_TRUE(
+      SaveImage(kColour, FileFormat::kPng, kDefaultCompressionLevel, DecodeUtf8(path), &error))
+      << error;
   const testing::DecodedPng png = testing::ReadPng(path);
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.At(0, 0), (testing::Rgb{255, 0, 0}));  // blue-first bytes 0, 0, 255 are red
@@ -70,19 +72,20 @@ TEST(PngSizeRefusalTest, Table) {
 
 TEST_F(SavePngTest, FailuresLeaveNoFileBehind) {
   std::string error;
-  EXPECT_FALSE(
-      SaveImage(kColour, FileFormat::kPng, (folder_ / "missing" / "a.png").wstring(), &error));
+  EXPECT_FALSE(SaveImage(kColour, FileFormat::kPng, kDefaultCompressionLevel,
+                         (folder_ / "missing" / "a.png").wstring(), &error));
   EXPECT_EQ(error, "No such file or directory");
 
   fs::create_directory(folder_.Path() / "taken.png");
-  EXPECT_FALSE(SaveImage(kGrey, FileFormat::kPng, (folder_ / "taken.png").wstring(), &error));
+  EXPECT_FALSE(SaveImage(kGrey, FileFormat::kPng, kDefaultCompressionLevel,
+                         (folder_ / "taken.png").wstring(), &error));
   EXPECT_EQ(error, "Is a directory");
   EXPECT_EQ(Entries(), 1u);  // only the folder: no temporary file
 
   // Refused before it reaches the encoder.
   const std::vector<uint8_t> wide(1000001);
   EXPECT_FALSE(SaveImage({wide.data(), 1000001, 1, PixelFormat::kGrey8}, FileFormat::kPng,
-                         (folder_ / "wide.png").wstring(), &error));
+                         kDefaultCompressionLevel, (folder_ / "wide.png").wstring(), &error));
   EXPECT_EQ(error, "a PNG file holds at most 1000000 pixels on a side");
   EXPECT_EQ(Entries(), 1u);
 }
