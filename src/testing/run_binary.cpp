@@ -23,10 +23,14 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
     }
     dup2(err[1], 2);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-    std::vector<char*> argv{const_cast<char*>(ZELVO_BINARY)};
+    std::vector<char*> argv;
+#if defined(ZELVO_EMULATOR)
+    argv.push_back(const_cast<char*>(ZELVO_EMULATOR));  // a cross build's binary runs under it
+#endif
+    argv.push_back(const_cast<char*>(ZELVO_BINARY));
     for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(ZELVO_BINARY, argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(out[1]), close(err[1]);
