@@ -88,7 +88,9 @@ TEST(RasterTest, ReusedMemoryIsFreshAndNeverShared) {
 }
 
 TEST(RasterTest, ReuseKeepsTheLargerBlockAndOnlyWhereItFits) {
-  // Larger than any raster of the other tests, so that this test decides what is kept.
+  // Holds on to a block kept from earlier tests, if it is 4 MiB or more, so that this test
+  // decides what is kept.
+  Raster<float> holder(1024, 1024);
   Raster<float>* large = new Raster<float>(4096, 1024);  // 16 MiB
   Raster<float>* small = new Raster<float>(1024, 768);   // 3 MiB
   ASSERT_NE(large->Data(), nullptr);
