@@ -1,13 +1,14 @@
 // Fuzzes the command line: the input, split at NUL bytes, is an argument vector in the bytes the
 // system would hand over. Every parse must give options that keep the record's invariants, or a
 // stop that prints exactly the usage text, the help that begins with it, the version line, or
-// exactly one "Invalid argument: " line. Each argument is also read as an integer and as a real
-// value and compared with the C library's readers, value and length used, in the cases where
-// those follow the same rules.
+// exactly one "Invalid argument: " line. Each argument's value (the text after "=" of an option)
+// is also read as an integer and as a real value and compared with the C library's readers,
+// value and length used, in the cases where those follow the same rules.
 #include <locale.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <bit>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -53,15 +54,53 @@ std::string Usage() {
   return Captured();
 }
 
-float RoundLikeTheReader(double value) {
-  if (std::fabs(value) >= 0x1.ffffffp127) return value > 0 ? INFINITY : -INFINITY;
-  return static_cast<float>(value);
+// The float nearest to `value`, ties to the even one, worked out on the bit patterns rather
+// than by the hardware's conversion: the readers' own rounding is what is being checked. Beyond
+// the float range the result is infinity; below half the smallest subnormal, zero.
+float NearestFloat(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const uint32_t sign = static_cast<uint32_t>(bits >> 63) << 31;
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (biased == 0x7FF) return std::bit_cast<float>(sign | 0x7F800000u | (fraction ? 1u << 22 : 0));
+  if (biased == 0 && fraction == 0) return std::bit_cast<float>(sign);
+  // value = significand x 2^exponent, then cut to 24 bits, or fewer below 2^-126.
+  const uint64_t significand = biased ? fraction | uint64_t{1} << 52 : fraction;
+  int exponent = biased ? biased - 1075 : -1074;
+  int shift = std::bit_width(significand) - 24;
+  exponent += shift;
+  if (exponent < -149) {
+    shift += -149 - exponent;
+    exponent = -149;
+  }
+  if (shift >= 64) return std::bit_cast<float>(sign);
+  uint64_t kept = significand >> shift;
+  const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  if (kept == uint64_t{1} << 24) {
+    kept >>= 1;
+    ++exponent;
+  }
+  if (kept < uint64_t{1} << 23) return std::bit_cast<float>(sign | static_cast<uint32_t>(kept));
+  const int field = exponent + 150;  // kept x 2^exponent = 1.f x 2^(field - 127)
+  if (field >= 0xFF) return std::bit_cast<float>(sign | 0x7F800000u);
+  return std::bit_cast<float>(sign | static_cast<uint32_t>(field) << 23 |
+                              static_cast<uint32_t>(kept - (uint64_t{1} << 23)));
 }
 
 // The C library's readers agree with ours on plain ASCII decimal text: no letters that start
-// its other forms (inf, nan, hexadecimal) and no "d" exponent.
-void CompareReaders(const std::string& bytes, const std::wstring& text) {
+// its other forms (inf, nan, hexadecimal) and no "d" exponent. An option is compared on its
+// value, the text after its first "="; any other argument whole.
+void CompareReaders(const std::string& argument, const std::wstring& text) {
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  const size_t equals = argument.find('=');
+  const bool option = !argument.empty() && (argument[0] == '/' || argument[0] == '-');
+  const std::string bytes =
+      option && equals != std::string::npos ? argument.substr(equals + 1) : argument;
+  const size_t wideEquals = text.find(L'=');
+  const std::wstring value =
+      option && wideEquals != std::wstring::npos ? text.substr(wideEquals + 1) : text;
   for (unsigned char c : bytes) {
     if (c >= 0x80 || std::strchr("iInNxXpPdD", c) != nullptr) return;
   }
@@ -70,10 +109,10 @@ void CompareReaders(const std::string& bytes, const std::wstring& text) {
   const long long wide = strtoll_l(bytes.c_str(), &end, 10, c_locale);
   const int32_t expected = wide > INT32_MAX ? INT32_MAX : wide < INT32_MIN ? INT32_MIN : wide;
   size_t used = 0;
-  CHECK(zelvo::ReadInteger(text, &used) == expected);
+  CHECK(zelvo::ReadInteger(value, &used) == expected);
   CHECK(used == static_cast<size_t>(end - bytes.c_str()));
-  const float real = RoundLikeTheReader(strtod_l(bytes.c_str(), &end, c_locale));
-  const float ours = zelvo::ReadReal(text, &used);
+  const float real = NearestFloat(strtod_l(bytes.c_str(), &end, c_locale));
+  const float ours = zelvo::ReadReal(value, &used);
   CHECK(std::memcmp(&real, &ours, sizeof(float)) == 0);
   CHECK(used == static_cast<size_t>(end - bytes.c_str()));
 }

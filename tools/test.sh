@@ -2,50 +2,82 @@
 # Builds and runs every test of Zelvo: the unit and end-to-end tests in a release build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the option parser's fuzzer
 # for a bounded time, and one small run under valgrind's memcheck. Installs what is missing.
+# Every build tree is configured with all the options it depends on, so a tree left configured
+# otherwise (say, without tests) is set right rather than reused as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/setup.sh --test
 jobs=$(nproc)
+passed=0
+failed=0
+skipped=0
 
-echo "== release build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" | tee build/ctest.log
+# Configures DIR with the given options, builds it and runs its tests, then adds the test cases
+# that ran to the totals. Environment for the tests (sanitizer options) goes in front of the
+# call. ctest fails when it finds no tests at all.
+#   test_tree DIR "what it is" [cmake option...]
+test_tree() {
+  local dir=$1 what=$2
+  shift 2
+  echo "== $what"
+  cmake -S . -B "$dir" -G Ninja -DZELVO_BUILD_TESTS=ON -DZELVO_BUILD_FUZZERS=OFF "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  local status=0
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
+    tee "$dir/ctest.log" || status=$?
+  # One line per test case: "  3/130 Test  #12: Suite.Name ....   Passed    0.01 sec".
+  local p f s
+  p=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed +[0-9.]+ sec' "$dir/ctest.log" || true)
+  f=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Failed|Exception|Timeout)' "$dir/ctest.log" || true)
+  s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Skipped|Not Run)' "$dir/ctest.log" || true)
+  # A ctest that failed without a failed case (no tests found, a crash of ctest) counts as one.
+  if ((status != 0 && f == 0)); then f=1; fi
+  echo "$what: $p passed, $f failed$( ((s)) && echo ", $s did not run")"
+  passed=$((passed + p))
+  failed=$((failed + f))
+  skipped=$((skipped + s))
+}
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j "$jobs"
+test_tree build "release build and tests" -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF \
+  -DZELVO_BUILD_BENCHMARKS=ON
+
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" | tee build-sanitize/ctest.log
+  test_tree build-sanitize "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCHMARKS=OFF
 
 echo "== fuzzing the command line for ${ZELVO_FUZZ_SECONDS:=60} seconds"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_FUZZERS=ON >/dev/null
+  -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCHMARKS=OFF -DZELVO_SANITIZE=OFF \
+  -DZELVO_BUILD_FUZZERS=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target options_fuzzer
 found=$(mktemp -d)
 trap 'rm -rf "$found"' EXIT
 # New inputs go to a scratch folder; a finding is written to build-fuzz/ and fails the run.
+fuzz="no failure"
 if ! build-fuzz/fuzz/options_fuzzer -max_total_time="$ZELVO_FUZZ_SECONDS" -max_len=512 \
     -print_final_stats=1 -artifact_prefix=build-fuzz/ "$found" fuzz/corpus >build-fuzz/fuzz.log 2>&1; then
   tail -n 40 build-fuzz/fuzz.log
-  echo "the fuzzer found a failing input (saved in build-fuzz/)"
-  exit 1
+  fuzz="FAILED: the fuzzer found a failing input (saved in build-fuzz/)"
 fi
-grep -E '^(stat::number_of_executed_units|#[0-9]+ +DONE)' build-fuzz/fuzz.log
+counters=$(sed -n 's/^INFO: Loaded [0-9]* modules* *(\([0-9]*\) inline 8-bit counters.*/\1/p' \
+  build-fuzz/fuzz.log | head -n 1)
+coverage=$(grep -oE 'cov: [0-9]+' build-fuzz/fuzz.log | tail -n 1 | cut -d' ' -f2)
+runs=$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/fuzz.log)
 
 echo "== one small run under valgrind memcheck"
 run=$(mktemp -d)
-(cd "$run" && valgrind -q --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-  "$OLDPWD/build/zelvo" /seed=1 /sectionsize=32 /multiple=2 >/dev/null)
+memcheck="no errors, no leaks"
+if ! (cd "$run" && valgrind -q --error-exitcode=99 --leak-check=full \
+    --errors-for-leak-kinds=definite,indirect "$OLDPWD/build/zelvo" /seed=1 /sectionsize=32 \
+    /multiple=2 >/dev/null); then
+  memcheck="FAILED"
+fi
 rm -rf "$run"
-echo "memcheck: no errors, no leaks"
 
-# One closing line for the whole command: every test case of both trees, the fuzzing session
-# and the memcheck run (any failure has already stopped the script).
-cases=2
-for n in $(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' build/ctest.log build-sanitize/ctest.log); do
-  cases=$((cases + n))
-done
-echo "zelvo: $cases passed, 0 failed"
-
+# The closing lines: the fuzzing session and the memcheck run on their own, then the test cases
+# that ran, over every tree. Any failure makes the command fail.
+echo "fuzz: $ZELVO_FUZZ_SECONDS s, ${runs:-?} inputs, coverage ${coverage:-?} of ${counters:-?} counters, $fuzz"
+echo "memcheck: /seed=1 /sectionsize=32 /multiple=2, $memcheck"
+echo "zelvo: $passed passed, $failed failed$( ((skipped)) && echo ", $skipped did not run")"
+[[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" ]]

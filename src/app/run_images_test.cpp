@@ -1,5 +1,6 @@
 #include "app/run_images.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"
 #include "testing/png_reader.h"
 #include "testing/run_binary.h"
 #include "testing/sha256.h"
+#include "testing/temp_folder.h"
 #include "testing/tiff_reader.h"
 
 namespace zelvo {
@@ -46,10 +49,21 @@ std::vector<float> FirstGrid(const RunOptions& options, uint32_t* width, uint32_
   return std::vector<float>(grid.Data(), grid.Data() + grid.Count());
 }
 
+// The bit patterns of the floats, each least significant byte first whatever the machine's order.
+std::vector<uint8_t> LittleEndianBytes(const std::vector<float>& values) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(values.size() * 4);
+  for (const float value : values) {
+    const uint32_t bits = std::bit_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes.push_back(static_cast<uint8_t>(bits >> shift));
+  }
+  return bytes;
+}
+
 // Each golden row: the arguments, the grid's size and the SHA-256 of its float bit patterns,
 // little-endian, row 0 first.
 TEST(RunImagesTest, GoldenGrids) {
-  static_assert(std::endian::native == std::endian::little, "hashes are of little-endian floats");
   std::ifstream in(ZELVO_TESTDATA_DIR "/heights.tsv");
   ASSERT_TRUE(in) << "missing testdata/heights.tsv";
   int rows = 0;
@@ -64,10 +78,59 @@ TEST(RunImagesTest, GoldenGrids) {
     const std::vector<float> grid = FirstGrid(OptionsFrom(arguments), &gotWidth, &gotHeight);
     EXPECT_EQ(gotWidth, width) << arguments;
     EXPECT_EQ(gotHeight, height) << arguments;
-    EXPECT_EQ(testing::Sha256Hex(grid.data(), grid.size() * sizeof(float)), sha) << arguments;
+    EXPECT_EQ(testing::Sha256Hex(LittleEndianBytes(grid).data(), grid.size() * sizeof(float)), sha)
+        << arguments;
     ++rows;
   }
   EXPECT_EQ(rows, 9);
+}
+
+// Whole maps as they come out of a run, pinned by the SHA-256 of their decoded samples (RGB or
+// grey bytes, row 0 first): the pictures, not the compressed files, so that any change to a
+// pixel shows and no change to the compression does.
+TEST(RunImagesTest, GoldenPictures) {
+  static const struct {
+    const char* arguments;
+    const char* file;
+    unsigned width, height, bitsPerPixel;
+    const char* sha;
+  } cases[] = {
+      {"/seed=37", "Seed=37 Roughness=0.55 Render.png", 1025, 1025, 24,
+       "2979053ab9bca266f0c10e4e32cd56efb07b697ed6b62470a2615b8222d36d47"},
+      {"/seed=37", "Seed=37 Roughness=0.55 Heightmap.png", 1025, 1025, 8,
+       "00a65d89546505f35e36717fafd7adcf601208ab44a27a0d52286756c6afe193"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea",
+       "Seed=2024 Roughness=0.55 Render.png", 49, 25, 24,
+       "e58dc39feac702640743e341786c38c72483d80e96bf2b28d6f12fae04c9c091"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea",
+       "Seed=2024 Roughness=0.55 Heightmap.png", 49, 25, 8,
+       "7133d71659929412d5103d5b6e43de014e6306e4f6920f54931d544079c7e228"},
+      {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
+       "Seed=-7 Roughness=0.62 Waterlevel=0.10 Render.png", 49, 33, 24,
+       "04f5b8309c04e34864672d4a9bb5825e668bcf7ec24b6a9fcb2027ebecbcf0a6"},
+      {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
+       "Seed=-7 Roughness=0.62 Waterlevel=0.10 Heightmap.png", 49, 33, 8,
+       "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
+  };
+  testing::TempFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  std::string made;
+  for (const auto& c : cases) {
+    if (made != c.arguments) {
+      EXPECT_EQ(RunImages(OptionsFrom(c.arguments)), kExitSuccess) << c.arguments;
+      made = c.arguments;
+    }
+    const testing::DecodedPng png = testing::ReadPng((folder.Path() / c.file).string());
+    ASSERT_TRUE(png.ok) << c.file;
+    EXPECT_EQ(png.width, c.width) << c.file;
+    EXPECT_EQ(png.height, c.height) << c.file;
+    EXPECT_EQ(png.bitsPerPixel, c.bitsPerPixel) << c.file;
+    EXPECT_EQ(testing::PixelsSha256(png), c.sha) << c.file;
+  }
+  ConsoleUseDescriptor(1);
+  std::filesystem::current_path(before);
 }
 
 TEST(RunImagesTest, TinyGridBitForBit) {

@@ -237,22 +237,50 @@ TEST_F(ZelvoBinaryTest, StandardOutputFullOrClosed) {
   }
 }
 
+// Whether process `pid` has a file of `folder` open, or a temporary file lies in the folder: the
+// sign that a save is under way, whether the file being written has a name or not (an unnamed
+// one shows as "<folder>/#<inode> (deleted)").
+bool SaveUnderWay(pid_t pid, const fs::path& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.parent_path() == folder) return true;
+  }
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".tmp") return true;
+  }
+  return false;
+}
+
 // An interrupt while a file is being saved: the process ends by that signal, the temporary file
-// is gone, and nothing partial stands under a final name.
+// is gone, and nothing partial stands under a final name. The signal goes only once a save is
+// seen under way; each "Compressing..." line gives a save to look for.
 TEST_F(ZelvoBinaryTest, InterruptDuringASave) {
   for (int signal_number : {SIGINT, SIGTERM}) {
     folder_.Reset();
     Launch launch({"/seed=37"});
     bool sent = false;
+    size_t looked = 0;  // "Compressing..." lines already looked after
     launch.onOutput = [&](const std::string& out, pid_t pid) {
-      if (!sent && out.find("Compressing...") != std::string::npos) {
-        kill(pid, signal_number);
-        sent = true;
+      size_t lines = 0;
+      for (size_t at = out.find("Compressing..."); at != std::string::npos;
+           at = out.find("Compressing...", at + 1)) {
+        ++lines;
+      }
+      if (sent || lines == looked) return true;
+      looked = lines;
+      for (int i = 0; i < 10000 && !sent; ++i) {  // for up to two seconds
+        if (SaveUnderWay(pid, folder_.Path())) {
+          kill(pid, signal_number);
+          sent = true;
+        } else {
+          usleep(200);
+        }
       }
       return true;
     };
     const Result r = Run(launch);
-    EXPECT_TRUE(sent);
+    ASSERT_TRUE(sent) << "no save was seen under way; nothing was tested";
     EXPECT_EQ(r.signal, signal_number);
     for (const std::string& name : Files()) {
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;

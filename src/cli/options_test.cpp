@@ -144,12 +144,30 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
   }
 }
 
+// The defaults, written out: the table below gives each case as its changes to them.
+TEST(ParseArgumentsTest, DefaultsWithoutOptions) {
+  const RunOptions o = Parse({}).options;
+  EXPECT_EQ(Parse({}).stop, ParseResult::Stop::kNone);
+  EXPECT_EQ(o.roughness, 0.55f);
+  EXPECT_EQ(o.waterLevel, 0.0f);
+  EXPECT_EQ(o.widthInSections, 4);
+  EXPECT_EQ(o.heightInSections, 4);
+  EXPECT_EQ(o.sectionSize, 256);
+  EXPECT_EQ(o.imageCount, 1);
+  EXPECT_FALSE(o.horizontalWrap);
+  EXPECT_FALSE(o.verticalWrap);
+  EXPECT_TRUE(o.seaLeftRight);
+  EXPECT_TRUE(o.seaTopBottom);
+  EXPECT_TRUE(o.colourMapEnabled);
+  EXPECT_TRUE(o.heightmapEnabled);
+  EXPECT_EQ(RunOptions{}.seed, 0);  // "not given" in the table below
+}
+
 TEST(ParseArgumentsTest, Settings) {
   static const struct {
     std::vector<std::wstring> arguments;
-    RunOptions expected;  // seed 0 stands for "not given"
+    RunOptions expected;  // the defaults with these changes; seed 0 stands for "not given"
   } cases[] = {
-      {{}, {}},
       {{L"wrap", L"", L"x=1"}, {}},  // not options: skipped
       {{L"/WRAP"}, {.horizontalWrap = true, .verticalWrap = true}},
       {{L"-Wrap"}, {.horizontalWrap = true, .verticalWrap = true}},

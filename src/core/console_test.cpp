@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -111,6 +114,45 @@ TEST_F(ConsoleTest, LostReasonIsTheSystemsWords) {
   ConsoleWrite("Compressing...\n");
   EXPECT_EQ(ConsoleLostReason(), "No space left on device");
   close(full);
+}
+
+// On a terminal every write shows at once, so that the dots of a long row appear as they are
+// made; the terminal is detected on the descriptor given, not assumed from standard output.
+TEST(ConsoleTerminalTest, EveryWriteShowsAtOnce) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
+  cfmakeraw(&raw);  // bytes through as written, no line-end translation
+  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+
+  // What the terminal has received within a second.
+  const auto received = [&] {
+    std::string text;
+    pollfd ready{master, POLLIN, 0};
+    char buffer[256];
+    while (poll(&ready, 1, text.empty() ? 1000 : 0) == 1) {
+      const ssize_t n = read(master, buffer, sizeof(buffer));
+      if (n <= 0) break;
+      text.append(buffer, n);
+    }
+    return text;
+  };
+
+  ConsoleUseDescriptor(terminal);
+  for (const char* text : {"Colourising", ".", ".", "\n", "Compressing..."}) {
+    ConsoleWrite(text);
+    EXPECT_EQ(received(), text) << "not shown when written";
+  }
+  EXPECT_FALSE(ConsoleLost());
+
+  ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  close(terminal);
+  close(master);
 }
 
 }  // namespace

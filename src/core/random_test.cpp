@@ -51,6 +51,9 @@ TEST(RandomTest, RangeRoundsOnlyTheResult) {
       {41, -1.0f, -0.5f, std::bit_cast<uint32_t>(-0.9993743896484375f)},
       // Rounding the product and the sum to float would give 0x3D8F34D0.
       {18467, -s, s, 0x3D8F34CDu},
+      // The span needs 79 bits: with the span, product and sum each rounded to double the
+      // result is 0xB3C31C34; worked out in a wider type and rounded once, 0xB3C31C33.
+      {26624, -0x1.04259ap-21f, 0x1.8e01fep-76f, 0xB3C31C34u},
   };
   for (const auto& c : cases) {
     Random random = SourceBefore(c.draw);

@@ -1,5 +1,7 @@
-// Reads a PNG file back for the tests, through the image library's decoder: its size, its bit
-// depth, and each pixel as red, green, blue with row 0 at the top.
+// Reads a PNG file back for the tests with libpng, taking each channel from its place in the
+// file, so that the result is the same on every machine whatever its byte order: the size, the
+// sample layout, each pixel as red, green, blue with row 0 at the top, and the decoded samples
+// themselves, which a test can fingerprint without depending on how the file was compressed.
 #ifndef ZELVO_TESTING_PNG_READER_H_
 #define ZELVO_TESTING_PNG_READER_H_
 
@@ -18,12 +20,22 @@ struct DecodedPng {
   bool ok = false;
   unsigned width = 0;
   unsigned height = 0;
-  unsigned bitsPerPixel = 0;
-  std::vector<Rgb> pixels;  // row 0 (the top) first
+  unsigned bitDepth = 0;      // bits per sample: 8 or 16 (fewer are unpacked to 8)
+  unsigned channels = 0;      // 1 grey or palette index, 2 grey and alpha, 3 RGB, 4 RGBA
+  unsigned bitsPerPixel = 0;  // as stored: bitDepth x channels (8 for a palette image)
+  // Every sample row after row, row 0 (the top) first, no padding; 16-bit samples most
+  // significant byte first, as in the file. Palette images hold their indices.
+  std::vector<uint8_t> samples;
+  std::vector<Rgb> pixels;  // row 0 (the top) first; of 16-bit samples the upper 8 bits
   Rgb At(unsigned x, unsigned y) const { return pixels[x + size_t{y} * width]; }
 };
 
+// Decodes the file; `ok` is false when it cannot be read or is not a valid PNG.
 DecodedPng ReadPng(const std::string& path);
+
+// The SHA-256 of `samples`, as lower-case hex: the same for every file that holds the same
+// picture, however it was compressed.
+std::string PixelsSha256(const DecodedPng& png);
 
 }  // namespace zelvo::testing
 

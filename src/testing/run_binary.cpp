@@ -25,6 +25,9 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
     std::vector<char*> argv;
     for (const std::string& w : launch.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+#if defined(ZELVO_EMULATOR)
+    argv.push_back(const_cast<char*>(ZELVO_EMULATOR));  // a cross build's binary runs under it
+#endif
     argv.push_back(const_cast<char*>(ZELVO_BINARY));
     for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
