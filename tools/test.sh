@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test of Zelvo: the unit and end-to-end tests in a release build, the
-# same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the option parser's fuzzer
-# for a bounded time, and one small run under valgrind's memcheck. Installs what is missing.
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
+# the option parser's fuzzer for a bounded time, and one small run under valgrind's memcheck.
+# Installs what is missing.
 # Every build tree is configured with all the options it depends on, so a tree left configured
 # otherwise (say, without tests) is set right rather than reused as it is.
 set -euo pipefail
@@ -21,7 +22,8 @@ test_tree() {
   local dir=$1 what=$2
   shift 2
   echo "== $what"
-  cmake -S . -B "$dir" -G Ninja -DZELVO_BUILD_TESTS=ON -DZELVO_BUILD_FUZZERS=OFF "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DZELVO_BUILD_TESTS=ON -DZELVO_BUILD_FUZZERS=OFF \
+    -DZELVO_SANITIZE=OFF -DZELVO_THREAD_SANITIZER=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   local status=0
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
@@ -39,17 +41,22 @@ test_tree() {
   skipped=$((skipped + s))
 }
 
-test_tree build "release build and tests" -DCMAKE_BUILD_TYPE=Release -DZELVO_SANITIZE=OFF \
-  -DZELVO_BUILD_BENCHMARKS=ON
+test_tree build "release build and tests" -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_BENCHMARKS=ON
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   test_tree build-sanitize "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_SANITIZE=ON -DZELVO_BUILD_BENCHMARKS=OFF
 
+# Files are written on several threads at once: the same tests look for data races there. A run
+# ended by a signal leaves its writer threads unjoined on purpose, so leaked threads are no fault.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 \
+  test_tree build-tsan "tests under ThreadSanitizer" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_THREAD_SANITIZER=ON -DZELVO_BUILD_BENCHMARKS=OFF
+
 echo "== fuzzing the command line for ${ZELVO_FUZZ_SECONDS:=60} seconds"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZELVO_BUILD_TESTS=OFF -DZELVO_BUILD_BENCHMARKS=OFF -DZELVO_SANITIZE=OFF \
-  -DZELVO_BUILD_FUZZERS=ON >/dev/null
+  -DZELVO_THREAD_SANITIZER=OFF -DZELVO_BUILD_FUZZERS=ON >/dev/null
 cmake --build build-fuzz -j "$jobs" --target options_fuzzer
 found=$(mktemp -d)
 trap 'rm -rf "$found"' EXIT

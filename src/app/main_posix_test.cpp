@@ -162,8 +162,8 @@ TEST_F(MainPosixTest, WithoutProc) {
   if (!CommandWorks("unshare --mount sh -c 'umount -l /proc && setpriv --reuid=65534 true'")) {
     GTEST_SKIP() << "unshare --mount or setpriv is not permitted here";
   }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs /proc";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need /proc";
 #endif
   std::filesystem::permissions(folder_.Path(), std::filesystem::perms::all);
   Launch launch(Tiny({"/seed=1"}));

@@ -224,15 +224,7 @@ TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
 }
 
 // Runs through the binary, where files are written on several threads at once.
-class RunImagesBinaryTest : public testing::BinaryTest {
- protected:
-  // Every file of the folder with its bytes.
-  std::map<std::string, std::string> Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const std::string& name : Files()) files[name] = Bytes(name);
-    return files;
-  }
-};
+class RunImagesBinaryTest : public testing::BinaryTest {};
 
 // Written on several threads, a batch gives the same console text and the same files, byte for
 // byte, as written one file at a time.

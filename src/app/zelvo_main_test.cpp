@@ -21,15 +21,7 @@ namespace {
 using testing::Result;
 using testing::Tiny;
 
-class ZelvoMainTest : public testing::BinaryTest {
- protected:
-  // Every file in the folder with its bytes.
-  std::map<std::string, std::string> Contents() const {
-    std::map<std::string, std::string> contents;
-    for (const std::string& name : Files()) contents[name] = Bytes(name);
-    return contents;
-  }
-};
+class ZelvoMainTest : public testing::BinaryTest {};
 
 std::string Show(const std::vector<std::string>& arguments) {
   std::string text;
@@ -146,7 +138,7 @@ TEST_F(ZelvoMainTest, WarningsLeaveTheRunUnchanged) {
     const std::string name = Show(c.typed);
     folder_.Reset();
     const Result typed = Run(Tiny(c.typed));
-    const auto typedFiles = Contents();
+    const auto typedFiles = Snapshot();
     folder_.Reset();
     const Result read = Run(Tiny(c.read));
     EXPECT_EQ(typed.err, c.err) << name;
@@ -154,7 +146,7 @@ TEST_F(ZelvoMainTest, WarningsLeaveTheRunUnchanged) {
     EXPECT_EQ(typed.status, 0) << name;
     EXPECT_EQ(typed.out, read.out) << name;
     EXPECT_FALSE(typedFiles.empty()) << name;
-    EXPECT_TRUE(typedFiles == Contents()) << name;
+    EXPECT_TRUE(typedFiles == Snapshot()) << name;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,12 @@ class BinaryTest : public ::testing::Test {
   Result Run(const Launch& launch) { return RunBinary(folder_.Path(), launch); }
   std::set<std::string> Files() const { return folder_.Names(); }
   std::string Bytes(const std::string& name) const { return folder_.Contents(name); }
+  // Every file in the folder with its bytes.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : Files()) files[name] = Bytes(name);
+    return files;
+  }
 
   TempFolder folder_;
 };
