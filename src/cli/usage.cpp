@@ -53,6 +53,8 @@ constexpr const char* kHelpLines[] = {
     "Files, written to the current folder, an existing one replaced only by a complete new one:",
     " \"<description> Render.png\"     the colour map",
     " \"<description> Heightmap.png\"  the heightmap",
+    " \"<description> Heightmap.raw\"  the RAW heightmap, with /raw",
+    " \"<description> Heights.tif\"    the float heights, with /float",
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
     "is not zero, with two decimals. Sizes, sea and wrap are not in the names.",
     "",
