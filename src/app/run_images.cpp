@@ -120,6 +120,12 @@ ExitStatus RunImages(const RunOptions& options) {
       std::string reason;
       std::shared_ptr<const Picture> picture = output.make(grid, &reason);
       if (picture == nullptr) {
+        // No memory for the picture: the files still being written hold some. Once they are
+        // done there may be room, as there was when files were written one at a time.
+        saves.WaitUntilIdle();
+        picture = output.make(grid, &reason);
+      }
+      if (picture == nullptr) {
         saves.AddFailure(output.fileName, reason);
       } else {
         saves.Add(output.fileName, [picture = std::move(picture), name = output.fileName,

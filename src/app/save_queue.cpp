@@ -1,6 +1,11 @@
 #include "app/save_queue.h"
 
-#include <system_error>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <exception>
+#include <new>
 #include <thread>
 
 namespace zelvo {
@@ -24,6 +29,11 @@ void SaveQueue::WaitForRoom() {
   changed_.wait(lock, [this] { return running_ < limit_; });
 }
 
+void SaveQueue::WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return running_ == 0; });
+}
+
 void SaveQueue::Finish(Entry& entry, bool ok, std::string reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   entry.ok = ok;
@@ -42,22 +52,32 @@ void SaveQueue::Add(const std::wstring& name, Save save) {
     ++running_;
   }
   // The save and what it owns are destroyed before the entry counts as done, on the thread that
-  // ran it, so the memory of a finished picture is back before the next one is made.
-  auto run = [this, entry](Save job) {
+  // ran it, so the memory of a finished picture is back before the next one is made. The thread
+  // gets a second handle on the job, so that a thread that cannot be started leaves the job here,
+  // to be run on this thread.
+  auto job = std::make_shared<Save>(std::move(save));
+  auto run = [this, entry](std::shared_ptr<Save> job) {
     std::string reason;
-    const bool ok = job(&reason);
-    job = nullptr;
+    bool ok = false;
+    try {
+      ok = (*job)(&reason);
+    } catch (const std::bad_alloc&) {
+      reason = "not enough memory to write the file";
+    } catch (const std::exception& e) {
+      reason = e.what();
+    }
+    *job = nullptr;  // the picture goes now, whoever else still holds the job
     Finish(*entry, ok, std::move(reason));
   };
   if (limit_ > 1) {
     try {
-      entry->thread = std::thread(run, std::move(save));
+      entry->thread = std::thread(run, job);
       return;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       // No thread to be had (a process limit, no memory): write it here instead.
     }
   }
-  run(std::move(save));
+  run(std::move(job));
 }
 
 void SaveQueue::AddFailure(const std::wstring& name, const std::string& reason) {
@@ -86,7 +106,15 @@ void SaveQueue::Collect(bool waitForAll, const Report& report) {
 }
 
 unsigned DefaultParallelSaves() {
-  const unsigned processors = std::thread::hardware_concurrency();
+  // The processors this process may run on (a container or `taskset` may allow fewer than the
+  // machine has), else those of the machine.
+  unsigned processors = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+    processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
+#endif
   if (processors < 1) return 1;
   return processors < kMaxParallelSaves ? processors : kMaxParallelSaves;
 }

@@ -35,6 +35,9 @@ class SaveQueue {
   // so that no more than `limit` pictures are held at a time.
   void WaitForRoom();
 
+  // Waits until no save is running, so that all the memory they held is back.
+  void WaitUntilIdle();
+
   // Starts `save` for the file `name`. When no thread can be had it runs on the calling thread.
   void Add(const std::wstring& name, Save save);
 
@@ -56,8 +59,8 @@ class SaveQueue {
   std::deque<std::shared_ptr<Entry>> entries_;  // in the order added
 };
 
-// The number of saves a run lets run at once by default: one per processor, at least 1 and at
-// most kMaxParallelSaves.
+// The number of saves a run lets run at once by default: one per processor the process may run
+// on, at least 1 and at most kMaxParallelSaves.
 inline constexpr unsigned kMaxParallelSaves = 4;
 unsigned DefaultParallelSaves();
 

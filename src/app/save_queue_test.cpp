@@ -1,9 +1,17 @@
 #include "app/save_queue.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +88,65 @@ TEST(SaveQueueTest, ALimitOfOneSavesOnTheCallingThread) {
   std::thread::id ran;
   queue.Add(L"x", [&](std::string*) { return ran = std::this_thread::get_id(), true; });
   EXPECT_EQ(ran, std::this_thread::get_id());
+}
+
+// Where no thread can be started (a process limit), each file is written on the calling thread,
+// and its outcome is reported as usual; a save that throws is a failure, not the end of the run.
+TEST(SaveQueueTest, NoThreadToBeHadAndSavesThatThrow) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A user with no room for another process or thread: the limit does not bind root.
+    const rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NPROC, &none) != 0 || setuid(65534) != 0) _exit(2);
+    Outcomes outcomes;
+    std::thread::id ran;
+    {
+      SaveQueue queue(4);
+      queue.Add(L"a", [&](std::string*) { return ran = std::this_thread::get_id(), true; });
+      queue.Add(L"b", [](std::string*) -> bool { throw std::bad_alloc(); });
+      queue.Collect(true, outcomes.Recorder());
+    }
+    const bool good =
+        ran == std::this_thread::get_id() &&
+        outcomes.names == std::vector<std::wstring>{L"a", L"b"} &&
+        outcomes.failures == std::vector<std::string>{"", "not enough memory to write the file"};
+    _exit(good ? 0 : 1);
+  }
+  // A queue that loses track of a save waits for it forever: give up after half a minute.
+  int status = 0;
+  pid_t ended = 0;
+  for (int tenth = 0; tenth < 300 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++tenth) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "the queue never finished";
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot limit a user's processes here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A process allowed on one processor (a container's cpuset, taskset) writes one file at a time.
+TEST(SaveQueueTest, DefaultFollowsTheProcessorsAllowed) {
+  cpu_set_t saved;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(saved), &saved), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &saved)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+  const unsigned alone = DefaultParallelSaves();
+  ASSERT_EQ(sched_setaffinity(0, sizeof(saved), &saved), 0);
+  EXPECT_EQ(alone, 1u);
+  EXPECT_EQ(DefaultParallelSaves(),
+            std::min<unsigned>(static_cast<unsigned>(CPU_COUNT(&saved)), kMaxParallelSaves));
 }
 
 }  // namespace

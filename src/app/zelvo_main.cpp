@@ -79,7 +79,13 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   int status;
   if (parsed.stop == ParseResult::Stop::kNone) {
     for (const ParseWarning& warning : parsed.warnings) ConsoleError(WarningLine(warning));
-    status = RunImages(parsed.options);
+    try {
+      status = RunImages(parsed.options);
+    } catch (const std::bad_alloc&) {
+      // The large blocks are checked where they are had; this is any small one.
+      ConsoleError("zelvo: not enough memory");
+      status = kExitFailure;
+    }
   } else {
     status = ShowStop(parsed);
     if (parsed.stop == ParseResult::Stop::kRejected) {
