@@ -16,7 +16,7 @@ skipped=0
 
 # Configures DIR with the given options, builds it and runs its tests, then adds the test cases
 # that ran to the totals. Environment for the tests (sanitizer options) goes in front of the
-# call. ctest fails when it finds no tests at all.
+# call, and a command to run ctest under in ctest_wrapper. ctest fails when it finds no tests.
 #   test_tree DIR "what it is" [cmake option...]
 test_tree() {
   local dir=$1 what=$2
@@ -26,7 +26,7 @@ test_tree() {
     -DZELVO_SANITIZE=OFF -DZELVO_THREAD_SANITIZER=OFF "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
   local status=0
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
+  ${ctest_wrapper:-} ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" 2>&1 |
     tee "$dir/ctest.log" || status=$?
   # One line per test case: "  3/130 Test  #12: Suite.Name ....   Passed    0.01 sec".
   local p f s
@@ -49,8 +49,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # Files are written on several threads at once: the same tests look for data races there. A run
 # ended by a signal leaves its writer threads unjoined on purpose, so leaked threads are no fault.
+# The sanitizer's fixed memory layout wants no address randomisation on kernels that randomise
+# more bits than it expects; setarch turns it off for the tests where it is allowed.
+tsan_wrapper=""
+if setarch "$(uname -m)" -R true 2>/dev/null; then tsan_wrapper="setarch $(uname -m) -R"; fi
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0 \
-  test_tree build-tsan "tests under ThreadSanitizer" \
+  ctest_wrapper=$tsan_wrapper test_tree build-tsan "tests under ThreadSanitizer" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVO_THREAD_SANITIZER=ON -DZELVO_BUILD_BENCHMARKS=OFF
 
 echo "== fuzzing the command line for ${ZELVO_FUZZ_SECONDS:=60} seconds"

@@ -127,6 +127,8 @@ TEST_F(MainPosixTest, SignalsEndTheRunAndLeaveNothing) {
     const std::string context =
         "signal " + std::to_string(c.signal) + (c.first_process ? " as the first process" : "");
     if (c.first_process && !can_unshare) continue;
+    // A signal that cannot be handled leaves nothing only where files are written unnamed.
+    if (!c.handled && !folder_.AllowsUnnamedFiles()) continue;
     folder_.Reset();
     Launch launch({"/seed=37", "/multiple=3"});
     if (c.first_process) launch.wrapper = {"unshare", "--pid", "--fork", "--mount-proc"};
@@ -161,6 +163,11 @@ TEST_F(MainPosixTest, SignalsEndTheRunAndLeaveNothing) {
 TEST_F(MainPosixTest, WithoutProc) {
   if (!CommandWorks("unshare --mount sh -c 'umount -l /proc && setpriv --reuid=65534 true'")) {
     GTEST_SKIP() << "unshare --mount or setpriv is not permitted here";
+  }
+  // A build inside a folder closed to others (say /root) cannot be run as another user.
+  if (!CommandWorks("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" +
+                    std::string(ZELVO_BINARY) + "'")) {
+    GTEST_SKIP() << "the binary is in a folder other users cannot enter";
   }
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers need /proc";

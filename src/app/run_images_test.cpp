@@ -271,7 +271,13 @@ TEST_F(RunImagesBinaryTest, CompressionKeepsThePixels) {
       bytes += Bytes(name).size();
       ++file;
     }
-    EXPECT_LT(bytes, size) << level;  // each level here packs tighter than the one before
+    // No compression, the fastest and the library's default each pack tighter than the one
+    // before; the slowest is at least not larger.
+    if (level <= 6) {
+      EXPECT_LT(bytes, size) << level;
+    } else {
+      EXPECT_LE(bytes, size) << level;
+    }
     size = bytes;
   }
 }

@@ -36,6 +36,8 @@ class LiveStatusTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(fds_), 0);
     fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+    // Room for everything a test draws, read only at its end: a full pipe would block a drawing.
+    fcntl(fds_[1], F_SETPIPE_SZ, 1 << 20);
     LiveStatusUseDescriptor(fds_[1], milliseconds(0), milliseconds(5));
   }
   void TearDown() override {

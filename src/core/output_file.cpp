@@ -78,7 +78,12 @@ class Creating {
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &saved_);
     g_creating.fetch_add(1);
-    allowed_ = !g_removing.load();
+    if (g_removing.load()) {
+      // The process is ending by a signal, handled on another thread: nothing may be created
+      // any more, and a failure reported now would only be noise before the end. Wait for it.
+      g_creating.fetch_sub(1);
+      for (;;) pause();
+    }
   }
   ~Creating() {
     g_creating.fetch_sub(1);
@@ -87,12 +92,8 @@ class Creating {
   Creating(const Creating&) = delete;
   Creating& operator=(const Creating&) = delete;
 
-  // False once the process is ending: nothing may be created any more.
-  bool Allowed() const { return allowed_; }
-
  private:
   sigset_t saved_;
-  bool allowed_ = false;
 };
 
 std::string Reason(int error) { return std::strerror(error); }
@@ -189,14 +190,12 @@ bool OutputFile::OpenNamed(std::string* error) {
       return false;
     }
     int fd = -1;
-    int open_error = EINTR;
+    int open_error = 0;
     {
-      Creating creating;
-      if (creating.Allowed()) {
-        fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        open_error = errno;
-        if (fd >= 0) Publish(slot_, name);
-      }
+      const Creating creating;
+      fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      open_error = errno;
+      if (fd >= 0) Publish(slot_, name);
     }
     if (fd < 0) {
       if (open_error == EEXIST) continue;
@@ -227,19 +226,17 @@ bool OutputFile::LinkUnnamed(std::string* error) {
       return false;
     }
     bool linked = false;
-    int link_error = EINTR;
+    int link_error = 0;
     {
-      Creating creating;
-      if (creating.Allowed()) {
-        linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        link_error = errno;
-        // Without /proc the descriptor itself can be linked, by a process allowed to.
-        if (!linked && link_error == ENOENT) {
-          linked = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
-          if (!linked && errno == EEXIST) link_error = EEXIST;
-        }
-        if (linked) Publish(slot_, name);
+      const Creating creating;
+      linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      link_error = errno;
+      // Without /proc the descriptor itself can be linked, by a process allowed to.
+      if (!linked && link_error == ENOENT) {
+        linked = linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+        if (!linked) link_error = errno;
       }
+      if (linked) Publish(slot_, name);
     }
     if (linked) {
       temporary_ = name;

@@ -21,7 +21,12 @@ namespace fs = std::filesystem;
 // file system without unnamed files gets).
 class OutputFileTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { UseUnnamedOutputFiles(GetParam()); }
+  void SetUp() override {
+    if (GetParam() && !folder_.AllowsUnnamedFiles()) {
+      GTEST_SKIP() << "the temporary folder's file system makes no unnamed files";
+    }
+    UseUnnamedOutputFiles(GetParam());
+  }
   void TearDown() override { UseUnnamedOutputFiles(true); }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
   std::string Contents(const std::string& name) const { return folder_.Contents(name); }

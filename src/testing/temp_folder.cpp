@@ -1,5 +1,6 @@
 #include "testing/temp_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -38,6 +39,17 @@ std::string TempFolder::Contents(const std::string& name) const {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+bool TempFolder::AllowsUnnamedFiles() const {
+#if defined(O_TMPFILE)
+  const int fd = open(path_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace zelvo::testing

@@ -25,6 +25,9 @@ class TempFolder {
   std::set<std::string> Names() const;
   // The bytes of a file in the folder.
   std::string Contents(const std::string& name) const;
+  // Whether the folder's file system makes unnamed files (some network and older overlay file
+  // systems do not, and there a file being written has a name).
+  bool AllowsUnnamedFiles() const;
 
  private:
   std::filesystem::path path_;
