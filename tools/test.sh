@@ -35,7 +35,7 @@ test_tree() {
   s=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*\*\*\*(Skipped|Not Run)' "$dir/ctest.log" || true)
   # A ctest that failed without a failed case (no tests found, a crash of ctest) counts as one.
   if ((status != 0 && f == 0)); then f=1; fi
-  echo "$what: $p passed, $f failed$( ((s)) && echo ", $s did not run")"
+  echo "$what: $p passed, $f failed$( ((s)) && echo ", $s skipped")"
   passed=$((passed + p))
   failed=$((failed + f))
   skipped=$((skipped + s))
@@ -90,5 +90,5 @@ rm -rf "$run"
 # that ran, over every tree. Any failure makes the command fail.
 echo "fuzz: $ZELVO_FUZZ_SECONDS s, ${runs:-?} inputs, coverage ${coverage:-?} of ${counters:-?} counters, $fuzz"
 echo "memcheck: /seed=1 /sectionsize=32 /multiple=2, $memcheck"
-echo "zelvo: $passed passed, $failed failed$( ((skipped)) && echo ", $skipped did not run")"
+echo "zelvo: $passed passed, $failed failed$( ((skipped)) && echo ", $skipped skipped")"
 [[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" ]]
