@@ -35,6 +35,16 @@ class MainPosixTest : public testing::BinaryTest {
   }
 };
 
+// Under a cross build's emulator, the process that takes the signals, makes the system calls and
+// owns the address space is the emulator: what those tests look at is its behaviour, not ours.
+#if defined(ZELVO_EMULATOR)
+constexpr bool kUnderEmulator = true;
+#else
+constexpr bool kUnderEmulator = false;
+#endif
+constexpr const char* kEmulatorSkip =
+    "under the emulator, the signals, calls and memory seen are its own";
+
 bool CommandWorks(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -112,6 +122,7 @@ TEST_F(MainPosixTest, FileSizeLimit) {
 // as the status a shell gives it; no temporary file is left, even by a signal that cannot be
 // handled; a map under its final name is complete.
 TEST_F(MainPosixTest, SignalsEndTheRunAndLeaveNothing) {
+  if (kUnderEmulator) GTEST_SKIP() << kEmulatorSkip;
   const bool can_unshare = CommandWorks("unshare --pid --fork --mount-proc true");
   static const struct {
     int signal;
@@ -219,6 +230,7 @@ TEST_F(MainPosixTest, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
 // never given a handler, not even for a moment, so that it cannot end the run. A signal not
 // ignored gets one.
 TEST_F(MainPosixTest, IgnoredSignalsStayIgnored) {
+  if (kUnderEmulator) GTEST_SKIP() << kEmulatorSkip;
   if (!CommandWorks("strace -o /dev/null true")) GTEST_SKIP() << "strace cannot trace here";
   for (bool ignored : {true, false}) {
     Launch launch(Tiny({"/seed=1", "/colour"}));
@@ -266,6 +278,7 @@ TEST_F(MainPosixTest, AskedForTextThatCannotBeWritten) {
 // memory. The limit is found first: the least address space in which the binary shows the usage
 // text, then a little more, too little for wide copies of 1.8 MB of arguments.
 TEST_F(MainPosixTest, NoMemoryForTheArguments) {
+  if (kUnderEmulator) GTEST_SKIP() << kEmulatorSkip;
   const auto run_with_limit = [&](rlim_t bytes, std::vector<std::string> arguments) {
     Launch launch(std::move(arguments));
     launch.inChild = [bytes] {

@@ -160,11 +160,7 @@ int RunOn(const std::filesystem::path& folder, const std::vector<std::string>& a
     if (chdir(folder.c_str()) != 0) _exit(127);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(ZELVO_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(ZELVO_BINARY, argv.data());
-    _exit(127);
+    testing::ExecBinary({}, arguments);
   }
   close(out);
   if (err != out) close(err);

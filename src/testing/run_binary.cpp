@@ -8,6 +8,20 @@
 
 namespace zelvo::testing {
 
+void ExecBinary(const std::vector<std::string>& wrapper,
+                const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+#if defined(ZELVO_EMULATOR)
+  argv.push_back(const_cast<char*>(ZELVO_EMULATOR));  // a cross build's binary runs under it
+#endif
+  argv.push_back(const_cast<char*>(ZELVO_BINARY));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
@@ -24,16 +38,7 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
     }
     dup2(err[1], 2);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
-    std::vector<char*> argv;
-    for (const std::string& w : launch.wrapper) argv.push_back(const_cast<char*>(w.c_str()));
-#if defined(ZELVO_EMULATOR)
-    argv.push_back(const_cast<char*>(ZELVO_EMULATOR));  // a cross build's binary runs under it
-#endif
-    argv.push_back(const_cast<char*>(ZELVO_BINARY));
-    for (const std::string& a : launch.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecBinary(launch.wrapper, launch.arguments);
   }
   close(out[1]), close(err[1]);
   Result result;

@@ -36,6 +36,11 @@ struct Launch {
   bool stdoutClosed = false;
 };
 
+// In a child process: replaces it with the binary run with `arguments`, through the `wrapper`
+// command if any (and the emulator of a cross build). Exits with 127 if that fails.
+[[noreturn]] void ExecBinary(const std::vector<std::string>& wrapper,
+                             const std::vector<std::string>& arguments);
+
 // Runs the binary inside `folder` and waits for it to end.
 Result RunBinary(const std::filesystem::path& folder, const Launch& launch);
 
