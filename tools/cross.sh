@@ -5,7 +5,7 @@
 # slow for every change. Installs what is missing (as root, or through sudo).
 #   bash tools/cross.sh                 aarch64 and i386
 #   bash tools/cross.sh aarch64         one of them
-# Each kind builds in build-cross-<kind>/ and gets one closing line, "<kind>: N passed, M failed";
+# Each kind builds in build-cross-<kind>/ and gets one closing line, "<kind>: N passed, M failed, K skipped";
 # the script fails when any test failed or none ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,10 +54,12 @@ for kind in "${kinds[@]}"; do
   # One process for all the tests: under the emulator each start costs a second.
   status=0
   "${qemu[$kind]}" "$dir/zelvo_tests" --gtest_brief=1 >"$dir/tests.log" 2>&1 || status=$?
-  grep -E '^\[  (FAILED|PASSED)|tests? ran' "$dir/tests.log" || true
+  grep -E '^\[  (FAILED|PASSED|SKIPPED)|tests? ran' "$dir/tests.log" || true
   ran=$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$dir/tests.log")
   passed=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$dir/tests.log")
-  summary+=("$kind: ${passed:-0} passed, $((${ran:-0} - ${passed:-0})) failed, exit status $status")
+  skipped=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) tests\?\./\1/p' "$dir/tests.log")
+  failed=$((${ran:-0} - ${passed:-0} - ${skipped:-0}))
+  summary+=("$kind: ${passed:-0} passed, $failed failed, ${skipped:-0} skipped, exit status $status")
   ((status == 0 && ${ran:-0} > 0)) || all_passed=0
 done
 printf '%s\n' "${summary[@]}"
