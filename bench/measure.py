@@ -11,7 +11,13 @@ build, base, rounds = sys.argv[1], os.path.abspath(sys.argv[2]), int(sys.argv[3]
 zelvo = os.path.abspath(os.path.join(build, "zelvo"))
 floor = os.path.abspath(os.path.join(build, "bench", "zelvo_encode_floor"))
 stages = os.path.abspath(os.path.join(build, "bench", "zelvo_stages_bench"))
+no_sync_library = os.path.abspath(os.path.join(build, "bench", "zelvo_no_sync.so"))
+assert os.path.exists(no_sync_library), no_sync_library
+no_sync = dict(os.environ, LD_PRELOAD=no_sync_library)
 work = tempfile.mkdtemp(prefix="zelvo-bench-")
+# The syncs cost what the disk under the files makes them cost (on tmpfs, nothing).
+disk = subprocess.run(["findmnt", "-n", "-o", "FSTYPE", "-T", work], capture_output=True,
+                      text=True, check=True).stdout.strip()
 
 
 def clean():
@@ -19,10 +25,10 @@ def clean():
         os.unlink(os.path.join(work, name))
 
 
-def timed(command):
+def timed(command, env=None):
     clean()
     start = time.perf_counter()
-    subprocess.run(command, cwd=work, stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(command, cwd=work, stdout=subprocess.DEVNULL, env=env, check=True)
     return (time.perf_counter() - start) * 1000.0
 
 
@@ -50,9 +56,11 @@ wide = ["/seed=37", "/width=16", "/height=16"]  # 4097 x 4097
 plasma = ["convert", "-seed", "37", "-size", "1025x1025", "plasma:fractal", "out.png"]
 
 # Interleaved rounds: each measure of a round runs once, so drifts of a shared machine touch all.
-t = {k: [] for k in ("run", "base", "one", "plasma", "ten", "tenbase", "wide", "widebase")}
+t = {k: [] for k in ("run", "nosync", "base", "one", "plasma", "ten", "tenbase", "wide",
+                     "widebase")}
 for r in range(rounds):
     t["run"].append(timed([zelvo, *default]))
+    t["nosync"].append(timed([zelvo, *default], no_sync))
     t["base"].append(timed([base, *default]))
     t["one"].append(timed([zelvo, *default, "/threads=1"]))
     t["plasma"].append(timed(plasma))
@@ -92,6 +100,7 @@ os.rmdir(work)
 print(f"rounds: {rounds}; medians in milliseconds; 'previous' is the previous release "
       f"(one thread, zlib level 6)")
 print(f"zelvo /seed=37                        {m['run']:8.1f}   previous {m['base']:8.1f}")
+print(f"zelvo /seed=37, syncs made free       {m['nosync']:8.1f}")
 print(f"zelvo /seed=37 /threads=1             {m['one']:8.1f}")
 print(f"zelvo /seed=37 /multiple=10           {m['ten']:8.1f}   previous {m['tenbase']:8.1f}")
 print(f"zelvo /seed=37 /width=16 /height=16   {m['wide']:8.1f}   previous {m['widebase']:8.1f}")
@@ -103,6 +112,7 @@ print(f"default run / previous                {m['run'] / m['base']:6.3f}   (tar
 print(f"/multiple=10 / previous               {m['ten'] / m['tenbase']:6.3f}   (target <= 0.25)")
 print(f"4097 x 4097 / previous                {m['wide'] / m['widebase']:6.3f}   (target <= 0.45)")
 print(f"default run, one thread / previous    {m['one'] / m['base']:6.3f}")
+print(f"syncs of the default run               {m['run'] - m['nosync']:6.1f} ms   (files on {disk})")
 print(f"bytes of the two default files        {size_run} / {size_base} = "
       f"{size_run / size_base:.3f}   (target <= 1.20)")
 print(f"default run / plasma                  {m['run'] / m['plasma']:6.3f}   (target <= 0.25)")

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Whole-run benchmark of zelvo, run by hand (not part of the tests). Builds this tree and the
 # previous release in Release, then times both, interleaved in one session so that a noisy machine
-# affects all alike: the default run, ten maps in one run, a 4097 x 4097 run, ImageMagick's plasma
-# fractal of the same size, file sizes, peak memory, the image library's encode time by zlib level
-# and the stage benchmarks. Prints medians and ratios to the previous release.
+# affects all alike: the default run (also with its syncs made free, to show what they cost), ten
+# maps in one run, a 4097 x 4097 run, ImageMagick's plasma fractal of the same size, file sizes,
+# peak memory, the image library's encode time by zlib level and the stage benchmarks. Prints
+# medians and ratios to the previous release.
 #   bench/run.sh [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
