@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
   uintmax_t bytes = 0;
   for (int image = 0; image < parsed.options.imageCount; ++image) {
     const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(parsed.options.seed) + image);
-    zelvo::BuildTerrain(grid, random, parsed.options, seed);
-    zelvo::Colourise(grid, colour);
-    zelvo::BuildHeightmap(grid, grey, 0.0f);
+    zelvo::BuildTerrain(grid, random, parsed.options, seed, zelvo::SilentProgress());
+    zelvo::Colourise(grid, colour, zelvo::SilentProgress());
+    zelvo::BuildHeightmap(grid, grey, 0.0f, zelvo::SilentProgress());
     std::vector<double> times;
     for (int i = 0; i <= repetitions; ++i) {  // the first round warms up and is not counted
       const auto start = std::chrono::steady_clock::now();

@@ -21,7 +21,7 @@ void MakeTerrain(HeightGrid& grid, Random& random, uint32_t seed) {
   const uint32_t sections = (grid.Width() - 1) / kSection;
   random.Reseed(seed);
   SeedLattice(grid, random, sections, sections, kSection, 0.0f, true, true);
-  Generate(grid, random, kSection, 0.55f, 0.55f, false, false);
+  Generate(grid, random, kSection, 0.55f, 0.55f, false, false, SilentProgress());
 }
 
 void BM_RandomRange(benchmark::State& state) {
@@ -61,12 +61,16 @@ void RenderBenchmark(benchmark::State& state, Convert convert) {
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
 
-void BM_Colourise(benchmark::State& state) { RenderBenchmark<Colour>(state, Colourise); }
+void BM_Colourise(benchmark::State& state) {
+  RenderBenchmark<Colour>(state, [](const HeightGrid& grid, Raster<Colour>& pixels) {
+    Colourise(grid, pixels, SilentProgress());
+  });
+}
 BENCHMARK(BM_Colourise)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 void BM_BuildHeightmap(benchmark::State& state) {
   RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& levels) {
-    BuildHeightmap(grid, levels, 0.0f);
+    BuildHeightmap(grid, levels, 0.0f, SilentProgress());
   });
 }
 BENCHMARK(BM_BuildHeightmap)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);

@@ -67,20 +67,4 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel) 
   return Widen(text);
 }
 
-std::wstring ColourMapFileName(const std::wstring& description) {
-  return description + L" Render.png";
-}
-
-std::wstring HeightmapFileName(const std::wstring& description) {
-  return description + L" Heightmap.png";
-}
-
-std::wstring RawHeightmapFileName(const std::wstring& description) {
-  return description + L" Heightmap.raw";
-}
-
-std::wstring FloatHeightsFileName(const std::wstring& description) {
-  return description + L" Heights.tif";
-}
-
 }  // namespace zelvo

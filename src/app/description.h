@@ -15,14 +15,6 @@ std::string FormatFixed2(double value);
 
 std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
 
-// "<description> Render.png" and "<description> Heightmap.png".
-std::wstring ColourMapFileName(const std::wstring& description);
-std::wstring HeightmapFileName(const std::wstring& description);
-
-// "<description> Heightmap.raw" and "<description> Heights.tif".
-std::wstring RawHeightmapFileName(const std::wstring& description);
-std::wstring FloatHeightsFileName(const std::wstring& description);
-
 }  // namespace zelvo
 
 #endif  // ZELVO_APP_DESCRIPTION_H_

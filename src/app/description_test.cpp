@@ -62,8 +62,6 @@ TEST(FormatDescriptionTest, Cases) {
   for (const auto& c : cases) {
     EXPECT_EQ(FormatDescription(c.seed, c.roughness, c.waterLevel), c.text) << c.seed;
   }
-  EXPECT_EQ(ColourMapFileName(L"Seed=1 Roughness=0.55"), L"Seed=1 Roughness=0.55 Render.png");
-  EXPECT_EQ(HeightmapFileName(L"Seed=1 Roughness=0.55"), L"Seed=1 Roughness=0.55 Heightmap.png");
 }
 
 }  // namespace

@@ -3,13 +3,10 @@
 #include <string>
 
 #include "app/description.h"
+#include "app/outputs.h"
 #include "app/save_queue.h"
 #include "core/console.h"
 #include "core/utf8.h"
-#include "render/colour.h"
-#include "render/float_heights.h"
-#include "render/heightmap.h"
-#include "render/raw_heightmap.h"
 #include "render/save_png.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
@@ -23,14 +20,6 @@ namespace {
 
 // The seed of the next image: one more, wrapping from INT32_MAX to INT32_MIN.
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
-
-std::unique_ptr<Picture> MakeHeightmap8(const HeightGrid& grid, std::string* error) {
-  return MakeHeightmap(grid, 8, error);
-}
-
-std::unique_ptr<Picture> MakeHeightmap16(const HeightGrid& grid, std::string* error) {
-  return MakeHeightmap(grid, 16, error);
-}
 
 }  // namespace
 
@@ -46,7 +35,8 @@ bool GridSizeSupported(GridSize size) {
          size.width * size.height <= kMaxGridPoints;
 }
 
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed) {
+void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+                  Progress& progress) {
   const uint32_t w = static_cast<uint32_t>(options.widthInSections);
   const uint32_t h = static_cast<uint32_t>(options.heightInSections);
   const uint32_t S = static_cast<uint32_t>(options.sectionSize);
@@ -55,27 +45,10 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
               options.seaTopBottom);
   CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
   Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
-           options.verticalWrap);
+           options.verticalWrap, progress);
 }
 
-std::vector<MapOutput> MapOutputs(const RunOptions& options, const std::wstring& description,
-                                  bool withPngs) {
-  std::vector<MapOutput> outputs;
-  if (withPngs && options.colourMapEnabled) {
-    outputs.push_back({MakeColourMap, ColourMapFileName(description)});
-  }
-  if (withPngs && options.heightmapEnabled) {
-    outputs.push_back({options.sixteenBitHeightmap ? MakeHeightmap16 : MakeHeightmap8,
-                       HeightmapFileName(description)});
-  }
-  if (options.rawEnabled) outputs.push_back({MakeRawHeightmap, RawHeightmapFileName(description)});
-  if (options.floatEnabled) {
-    outputs.push_back({MakeFloatHeights, FloatHeightsFileName(description)});
-  }
-  return outputs;
-}
-
-ExitStatus RunImages(const RunOptions& options) {
+ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   const GridSize size = GridSizeOf(options);
   const std::string dimensions = std::to_string(size.width) + " x " + std::to_string(size.height);
   if (!GridSizeSupported(size)) {
@@ -88,7 +61,7 @@ ExitStatus RunImages(const RunOptions& options) {
   const bool withPngs = pngRefusal.empty();
   if (!withPngs) {
     ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as PNG: " + pngRefusal);
-    if (!options.rawEnabled && !options.floatEnabled) return kExitFailure;
+    if (WantedOutputs(options, false).empty()) return kExitFailure;
   }
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
@@ -113,25 +86,26 @@ ExitStatus RunImages(const RunOptions& options) {
   Random random;
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
-    BuildTerrain(grid, random, options, seed);
+    BuildTerrain(grid, random, options, seed, progress);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    for (MapOutput& output : MapOutputs(options, description, withPngs)) {
+    const MapData map{grid, options};
+    for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
+      const std::wstring fileName = OutputFileName(*kind, description);
       saves.WaitForRoom();
       std::string reason;
-      std::shared_ptr<const Picture> picture = output.make(grid, &reason);
+      std::shared_ptr<const Picture> picture = kind->make(map, progress, &reason);
       if (picture == nullptr) {
         // No memory for the picture: the files still being written hold some. Once they are
         // done there may be room, as there was when files were written one at a time.
         saves.WaitUntilIdle();
-        picture = output.make(grid, &reason);
+        picture = kind->make(map, progress, &reason);
       }
       if (picture == nullptr) {
-        saves.AddFailure(output.fileName, reason);
+        saves.AddFailure(fileName, reason);
       } else {
-        saves.Add(output.fileName, [picture = std::move(picture), name = output.fileName,
-                                    level = options.compressionLevel](std::string* error) {
-          return picture->Save(name, level, error);
-        });
+        saves.Add(fileName,
+                  [picture = std::move(picture), name = fileName, level = options.compressionLevel](
+                      std::string* error) { return picture->Save(name, level, error); });
       }
       saves.Collect(false, report);
     }

@@ -4,15 +4,13 @@
 #define ZELVO_APP_RUN_IMAGES_H_
 
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "app/exit_status.h"
 #include "cli/options.h"
+#include "core/progress.h"
 #include "core/random.h"
 #include "core/raster.h"
-#include "render/picture.h"
 
 namespace zelvo {
 
@@ -31,31 +29,21 @@ GridSize GridSizeOf(const RunOptions& options);
 bool GridSizeSupported(GridSize size);
 
 // Makes the terrain of one image in `grid`: reseeds `random` with `seed`, seeds the lattice,
-// copies the wrapped edges and runs the displacement with the options' roughness.
+// copies the wrapped edges and runs the displacement with the options' roughness, reporting its
+// steps to `progress`.
 // REQUIRES: grid has the size GridSizeOf(options).
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed);
+void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+                  Progress& progress);
 
-// One file of a map: the step that makes its picture from the finished grid (on the main thread,
-// printing its progress), and the name the picture is saved under.
-struct MapOutput {
-  std::unique_ptr<Picture> (*make)(const HeightGrid& grid, std::string* error);
-  std::wstring fileName;
-};
-
-// The files of the map named `description`, in the order they are made: the colour map and the
-// heightmap PNG as the options enable them (unless `withPngs` is false), then the RAW heightmap
-// and the float heights when asked for.
-std::vector<MapOutput> MapOutputs(const RunOptions& options, const std::wstring& description,
-                                  bool withPngs);
-
-// Makes every image of the run and writes its files in the current folder. A file that cannot
-// be written is reported on standard error and the run goes on. Returns kExitSuccess when all
-// files were written, kExitFailure otherwise (also when the grid is too large or cannot be had,
+// Makes every image of the run and writes its files (the kinds of OutputKinds that the options
+// ask for) in the current folder, reporting the steps of making them to `progress`. A file that
+// cannot be written is reported on standard error and the run goes on. Returns kExitSuccess when
+// all files were written, kExitFailure otherwise (also when the grid is too large or cannot be had,
 // which is reported before anything is made). A map too large for a PNG file is reported before
 // anything is made too; its other files, if any were asked for, are still written. The files are
 // compressed and written on up to options.parallelSaves threads (0: one per processor) while the
 // next file is made; the console text and the order of failure messages are those of one thread.
-ExitStatus RunImages(const RunOptions& options);
+ExitStatus RunImages(const RunOptions& options, Progress& progress);
 
 }  // namespace zelvo
 

@@ -43,7 +43,7 @@ std::vector<float> FirstGrid(const RunOptions& options, uint32_t* width, uint32_
   const GridSize size = GridSizeOf(options);
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   Random random;
-  BuildTerrain(grid, random, options, options.seed);
+  BuildTerrain(grid, random, options, options.seed, SilentProgress());
   *width = grid.Width();
   *height = grid.Height();
   return std::vector<float>(grid.Data(), grid.Data() + grid.Count());
@@ -119,7 +119,7 @@ TEST(RunImagesTest, GoldenPictures) {
   std::string made;
   for (const auto& c : cases) {
     if (made != c.arguments) {
-      EXPECT_EQ(RunImages(OptionsFrom(c.arguments)), kExitSuccess) << c.arguments;
+      EXPECT_EQ(RunImages(OptionsFrom(c.arguments), SilentProgress()), kExitSuccess) << c.arguments;
       made = c.arguments;
     }
     const testing::DecodedPng png = testing::ReadPng((folder.Path() / c.file).string());
@@ -170,7 +170,7 @@ TEST(RunImagesTest, EveryImageTakesOneDrawPerPoint) {
     const GridSize size = GridSizeOf(options);
     HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
     Random used;
-    BuildTerrain(grid, used, options, 77);
+    BuildTerrain(grid, used, options, 77, SilentProgress());
     Random counted;
     counted.Reseed(77);
     for (uint64_t i = 0; i < size.width * size.height; ++i) counted.Next();
@@ -211,7 +211,7 @@ TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
   const int saved = dup(2);
   dup2(fileno(errors), 2);
   SetAllocationLimit(179);
-  const ExitStatus status = RunImages(options);
+  const ExitStatus status = RunImages(options, SilentProgress());
   SetAllocationLimit(UINT64_MAX);
   dup2(saved, 2);
   close(saved);

@@ -5,10 +5,12 @@
 
 #include "app/description.h"
 #include "app/exit_status.h"
+#include "app/outputs.h"
 #include "app/run_images.h"
 #include "cli/options.h"
 #include "cli/usage.h"
 #include "core/console.h"
+#include "core/progress.h"
 #include "core/utf8.h"
 
 namespace zelvo {
@@ -41,7 +43,7 @@ int ShowStop(const ParseResult& parsed) {
       PrintUsage();
       break;
     case ParseResult::Stop::kHelp:
-      PrintHelp();
+      PrintHelp(OutputHelpLines());
       break;
     case ParseResult::Stop::kVersion:
       ConsoleWrite("zelvo " ZELVO_VERSION "\n");
@@ -80,7 +82,7 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   if (parsed.stop == ParseResult::Stop::kNone) {
     for (const ParseWarning& warning : parsed.warnings) ConsoleError(WarningLine(warning));
     try {
-      status = RunImages(parsed.options);
+      status = RunImages(parsed.options, ConsoleProgress());
     } catch (const std::bad_alloc&) {
       // The large blocks are checked where they are had; this is any small one.
       ConsoleError("zelvo: not enough memory");

@@ -33,7 +33,7 @@ constexpr const char* kUsageLines[] = {
     "",
 };
 
-// What the help adds after the usage text, in the same layout.
+// What the help adds after the usage text, in the same layout, up to the list of files.
 constexpr const char* kHelpLines[] = {
     "More options:",
     " /bits=8          Bit depth of the heightmap PNG: 8 (default) or 16. A 16-bit level is",
@@ -51,10 +51,10 @@ constexpr const char* kHelpLines[] = {
     "counts. Other arguments are ignored, with a warning. Quote '/?' in shells that expand it.",
     "",
     "Files, written to the current folder, an existing one replaced only by a complete new one:",
-    " \"<description> Render.png\"     the colour map",
-    " \"<description> Heightmap.png\"  the heightmap",
-    " \"<description> Heightmap.raw\"  the RAW heightmap, with /raw",
-    " \"<description> Heights.tif\"    the float heights, with /float",
+};
+
+// What the help says after the list of files.
+constexpr const char* kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
     "is not zero, with two decimals. Sizes, sea and wrap are not in the names.",
     "",
@@ -75,9 +75,17 @@ void PrintUsage() {
   }
 }
 
-void PrintHelp() {
+void PrintHelp(std::span<const std::string> fileLines) {
   PrintUsage();
   for (const char* line : kHelpLines) {
+    ConsoleWrite(line);
+    ConsoleWrite("\n");
+  }
+  for (const std::string& line : fileLines) {
+    ConsoleWrite(line);
+    ConsoleWrite("\n");
+  }
+  for (const char* line : kHelpLinesAfterFiles) {
     ConsoleWrite(line);
     ConsoleWrite("\n");
   }

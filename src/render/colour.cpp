@@ -55,7 +55,7 @@ Colour RampColour(float height) {
 
 namespace {
 
-constexpr PictureText kColourText{"Colourising", "Compressing...\n",
+constexpr PictureText kColourText{"Colourising", "Compressing...",
                                   "not enough memory for the colour map"};
 
 bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
@@ -66,17 +66,21 @@ bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, i
 
 }  // namespace
 
-void Colourise(const HeightGrid& grid, Raster<Colour>& output) {
-  ConvertRows(grid, output, kColourText.title, [](float height) { return RampColour(height); });
+void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) {
+  ConvertRows(grid, output, progress, kColourText.title,
+              [](float height) { return RampColour(height); });
 }
 
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, std::string* error) {
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
+                                       std::string* error) {
   return MakeRasterPicture<Colour>(
-      grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, error);
+      grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, progress,
+      error);
 }
 
-bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, std::string* error) {
-  const std::unique_ptr<Picture> picture = MakeColourMap(grid, error);
+bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
+                    std::string* error) {
+  const std::unique_ptr<Picture> picture = MakeColourMap(grid, progress, error);
   return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 

@@ -29,18 +29,20 @@ Colour LerpColour(Colour start, Colour end, float t);
 // The ramp's colour for one height. A NaN height fails every test of the ramp and is white.
 Colour RampColour(float height);
 
-// Colours every point of `grid` into `output`, printing "Colourising", a dot per row before the
-// row, and a line end. REQUIRES: output has the grid's width and height and storage.
-void Colourise(const HeightGrid& grid, Raster<Colour>& output);
+// Colours every point of `grid` into `output`, reporting the step "Colourising" with a unit per
+// row. REQUIRES: output has the grid's width and height and storage.
+void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress);
 
-// Makes the colour map of `grid`, printing the progress of Colourise and "Compressing...": a
-// picture that saves as a 24-bit PNG file. Returns null, with the reason in *error and nothing
-// printed, when there is no memory for the pixels.
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, std::string* error);
+// Makes the colour map of `grid`, reporting the step of Colourise and the note "Compressing...":
+// a picture that saves as a 24-bit PNG file. Returns null, with the reason in *error and nothing
+// reported, when there is no memory for the pixels.
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
+                                       std::string* error);
 
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.
-bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, std::string* error);
+bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
+                    std::string* error);
 
 }  // namespace zelvo
 

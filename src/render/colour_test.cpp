@@ -80,7 +80,7 @@ TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   const std::wstring name = (folder_ / "map Render.png").wstring();
   std::string error;
-  ASSERT_TRUE(WriteColourMap(grid, name, &error)) << error;
+  ASSERT_TRUE(WriteColourMap(grid, name, SilentProgress(), &error)) << error;
   const testing::DecodedPng png = testing::ReadPng((folder_ / "map Render.png").string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 3u);
@@ -98,7 +98,8 @@ TEST_F(ColourMapFileTest, NoMemoryForThePixelsSkipsTheFile) {
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
   SetAllocationLimit(9 * 5 * 3 - 1);
   std::string error;
-  const bool written = WriteColourMap(grid, (folder_ / "map Render.png").wstring(), &error);
+  const bool written =
+      WriteColourMap(grid, (folder_ / "map Render.png").wstring(), SilentProgress(), &error);
   SetAllocationLimit(UINT64_MAX);
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "not enough memory for the colour map");

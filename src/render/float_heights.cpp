@@ -14,11 +14,12 @@ bool SaveFloatTiff(const HeightGrid& heights, const std::wstring& fileName, int,
 
 }  // namespace
 
-std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, std::string* error) {
+std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, Progress& progress,
+                                          std::string* error) {
   // A copy, so that the grid can take the next map while this one is saved.
   return MakeRasterPicture<float>(
       grid, {"Building float heights", "", "not enough memory for the float heights"},
-      SaveFloatTiff, [](float height) { return height; }, error);
+      SaveFloatTiff, [](float height) { return height; }, progress, error);
 }
 
 }  // namespace zelvo

@@ -12,10 +12,11 @@
 
 namespace zelvo {
 
-// Makes a copy of the heights of `grid`, printing "Building float heights", a dot per row before
-// the row, and a line end: a picture that saves as a float TIFF file. Returns null, with the
-// reason in *error and nothing printed, when there is no memory for the copy.
-std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, std::string* error);
+// Makes a copy of the heights of `grid`, reporting the step "Building float heights" with a unit
+// per row: a picture that saves as a float TIFF file. Returns null, with the reason in *error and
+// nothing reported, when there is no memory for the copy.
+std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, Progress& progress,
+                                          std::string* error);
 
 }  // namespace zelvo
 

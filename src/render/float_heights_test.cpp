@@ -27,7 +27,7 @@ TEST(FloatHeightsTest, RoundTripKeepsEveryValueBitForBitTopRowFirst) {
   for (int i = 0; i < 6; ++i) grid.Data()[i] = values[i];
   const testing::TempFolder folder;
   std::string error;
-  const std::unique_ptr<Picture> picture = MakeFloatHeights(grid, &error);
+  const std::unique_ptr<Picture> picture = MakeFloatHeights(grid, SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   grid.Data()[0] = 99.0f;  // the picture holds its own copy
   ASSERT_TRUE(picture->Save((folder / "map Heights.tif").wstring(), 0, &error)) << error;
@@ -52,7 +52,7 @@ TEST(FloatHeightsTest, NoMemoryForTheCopy) {
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
   SetAllocationLimit(9 * 5 * 4 - 1);
   std::string error;
-  const std::unique_ptr<Picture> picture = MakeFloatHeights(grid, &error);
+  const std::unique_ptr<Picture> picture = MakeFloatHeights(grid, SilentProgress(), &error);
   SetAllocationLimit(UINT64_MAX);
   EXPECT_EQ(picture, nullptr);
   EXPECT_EQ(error, "not enough memory for the float heights");

@@ -7,7 +7,7 @@ namespace zelvo {
 namespace {
 
 // Both heightmaps print the same progress.
-constexpr PictureText kHeightmapText{"Building heightmap", "Compressing...\n",
+constexpr PictureText kHeightmapText{"Building heightmap", "Compressing...",
                                      "not enough memory for the heightmap"};
 
 bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, int compressionLevel,
@@ -40,23 +40,27 @@ uint16_t Level16(float height) {
   return static_cast<uint16_t>(static_cast<double>(c) * 65535.0);
 }
 
-void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor) {
-  ConvertRows(grid, output, kHeightmapText.title,
+void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor,
+                    Progress& progress) {
+  ConvertRows(grid, output, progress, kHeightmapText.title,
               [floor](float height) { return GreyLevel(height, floor); });
 }
 
-std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, std::string* error) {
+std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, Progress& progress,
+                                       std::string* error) {
   if (bits == 16) {
     return MakeRasterPicture<uint16_t>(
-        grid, kHeightmapText, SaveGrey16Png, [](float height) { return Level16(height); }, error);
+        grid, kHeightmapText, SaveGrey16Png, [](float height) { return Level16(height); }, progress,
+        error);
   }
   return MakeRasterPicture<uint8_t>(
       grid, kHeightmapText, SaveGrey8Png, [](float height) { return GreyLevel(height, 0.0f); },
-      error);
+      progress, error);
 }
 
-bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, std::string* error) {
-  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, error);
+bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
+                    std::string* error) {
+  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, progress, error);
   return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 

@@ -21,19 +21,22 @@ uint8_t GreyLevel(float height, float floor);
 // in float, times 65535 in double, truncated. Below 0 is 0, from 1 up 65535; NaN is 0.
 uint16_t Level16(float height);
 
-// Converts every point of `grid` into `output`, printing "Building heightmap", a dot per row
-// before the row, and a line end. REQUIRES: output has the grid's width and height and storage.
-void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor);
+// Converts every point of `grid` into `output`, reporting the step "Building heightmap" with a
+// unit per row. REQUIRES: output has the grid's width and height and storage.
+void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor,
+                    Progress& progress);
 
-// Makes the heightmap of `grid` with a floor of 0 and levels of `bits` bits, printing the progress
-// of BuildHeightmap and "Compressing...": a picture that saves as a grey PNG file of that depth.
-// Returns null, with the reason in *error and nothing printed, when there is no memory for the
-// levels. REQUIRES: bits is 8 or 16.
-std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, std::string* error);
+// Makes the heightmap of `grid` with a floor of 0 and levels of `bits` bits, reporting the step
+// of BuildHeightmap and the note "Compressing...": a picture that saves as a grey PNG file of that
+// depth. Returns null, with the reason in *error and nothing reported, when there is no memory
+// for the levels. REQUIRES: bits is 8 or 16.
+std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, Progress& progress,
+                                       std::string* error);
 
 // MakeHeightmap with 8 bits, then saves the picture as `fileName`. Returns false, with the reason
 // in *error, when the file was not written.
-bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, std::string* error);
+bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
+                    std::string* error);
 
 }  // namespace zelvo
 

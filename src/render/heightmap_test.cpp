@@ -96,7 +96,7 @@ TEST(HeightmapFileTest, SixteenBitRoundTripIsGreyTopRowFirst) {
   const uint16_t levels[6] = {0, 16383, 32767, 49151, 65535, 0};
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   std::string error;
-  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 16, &error);
+  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 16, SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   ASSERT_TRUE(
       picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))
@@ -123,7 +123,9 @@ TEST(HeightmapFileTest, RoundTripIsEightBitGreyTopRowFirst) {
   const int greys[6] = {0, 63, 127, 191, 255, 0};
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   std::string error;
-  ASSERT_TRUE(WriteHeightmap(grid, (folder / "map Heightmap.png").wstring(), &error)) << error;
+  ASSERT_TRUE(
+      WriteHeightmap(grid, (folder / "map Heightmap.png").wstring(), SilentProgress(), &error))
+      << error;
   const testing::DecodedPng png = testing::ReadPng((folder / "map Heightmap.png").string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.bitsPerPixel, 8u);
@@ -140,7 +142,8 @@ TEST(HeightmapFileTest, NoMemoryForThePixelsSkipsTheFile) {
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
   SetAllocationLimit(9 * 5 - 1);
   std::string error;
-  const bool written = WriteHeightmap(grid, L"/nonexistent/never written.png", &error);
+  const bool written =
+      WriteHeightmap(grid, L"/nonexistent/never written.png", SilentProgress(), &error);
   SetAllocationLimit(UINT64_MAX);
   EXPECT_FALSE(written);
   EXPECT_EQ(error, "not enough memory for the heightmap");

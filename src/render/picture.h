@@ -1,7 +1,7 @@
 // The shape every output of a map shares, in two steps. Making a picture reads the height grid,
-// fills the output's own raster row by row and prints the output's progress; saving writes that
-// raster to a file, reads nothing else and prints nothing, so it may run on another thread while
-// the next map is generated in the grid.
+// fills the output's own raster row by row and reports its progress; saving writes that raster
+// to a file, reads nothing else and reports nothing, so it may run on another thread while the
+// next map is generated in the grid.
 #ifndef ZELVO_RENDER_PICTURE_H_
 #define ZELVO_RENDER_PICTURE_H_
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
+#include "core/progress.h"
 #include "core/raster.h"
 
 namespace zelvo {
@@ -49,45 +49,46 @@ class RasterPicture final : public Picture {
   SaveFunction save_;
 };
 
-// Fills `output` with convert(height) for every point of `grid`, printing `title`, a dot per row
-// before the row, and a line end. REQUIRES: output has the grid's width and height and storage.
+// Fills `output` with convert(height) for every point of `grid`, reporting the step `title` with a
+// unit per row, before the row. REQUIRES: output has the grid's width and height and storage.
 template <typename Pixel, typename Convert>
-void ConvertRows(const HeightGrid& grid, Raster<Pixel>& output, std::string_view title,
-                 Convert convert) {
-  ConsoleWrite(title);
+void ConvertRows(const HeightGrid& grid, Raster<Pixel>& output, Progress& progress,
+                 std::string_view title, Convert convert) {
+  progress.Begin(title);
   const float* heights = grid.Data();
   Pixel* pixels = output.Data();
   for (uint32_t y = 0; y < grid.Height(); ++y) {
-    ConsoleWrite(".");
+    progress.Unit();
     const float* row = heights + size_t{y} * grid.Width();
     Pixel* out = pixels + size_t{y} * output.Width();
     for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = convert(row[x]);
   }
-  ConsoleWrite("\n");
+  progress.End();
 }
 
-// What making one kind of picture prints and reports.
+// What making one kind of picture reports.
 struct PictureText {
-  std::string_view title;     // the progress line's start, before its dots
-  std::string_view after;     // printed whole after the progress line; may be empty
+  std::string_view title;     // the progress step's title
+  std::string_view after;     // a note after the step ("Compressing..."); may be empty
   std::string_view noMemory;  // the reason when its raster cannot be had
 };
 
 // The making step of every output: a raster of the grid's size, filled by ConvertRows with
-// text.title, then text.after printed. Returns null, with text.noMemory in *error and nothing
-// printed, when there is no memory for the raster.
+// text.title, then text.after noted. Returns null, with text.noMemory in *error and nothing
+// reported, when there is no memory for the raster.
 template <typename Pixel, typename Convert>
 std::unique_ptr<Picture> MakeRasterPicture(const HeightGrid& grid, const PictureText& text,
                                            typename RasterPicture<Pixel>::SaveFunction save,
-                                           Convert convert, std::string* error) {
+                                           Convert convert, Progress& progress,
+                                           std::string* error) {
   std::unique_ptr<RasterPicture<Pixel>> picture(
       new (std::nothrow) RasterPicture<Pixel>(grid.Width(), grid.Height(), save));
   if (picture == nullptr || picture->Pixels().Data() == nullptr) {
     *error = text.noMemory;
     return nullptr;
   }
-  ConvertRows(grid, picture->Pixels(), text.title, convert);
-  if (!text.after.empty()) ConsoleWrite(text.after);
+  ConvertRows(grid, picture->Pixels(), progress, text.title, convert);
+  if (!text.after.empty()) progress.Note(text.after);
   return picture;
 }
 

@@ -23,10 +23,11 @@ bool SaveRaw(const Raster<uint16_t>& levels, const std::wstring& fileName, int,
 
 }  // namespace
 
-std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, std::string* error) {
+std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, Progress& progress,
+                                          std::string* error) {
   return MakeRasterPicture<uint16_t>(
       grid, {"Building RAW heightmap", "", "not enough memory for the RAW heightmap"}, SaveRaw,
-      [](float height) { return Level16(height); }, error);
+      [](float height) { return Level16(height); }, progress, error);
 }
 
 bool WriteRawLevels(const Raster<uint16_t>& levels, FILE* stream, std::string* error) {

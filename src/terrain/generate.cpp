@@ -1,7 +1,5 @@
 #include "terrain/generate.h"
 
-#include "core/console.h"
-
 namespace zelvo {
 
 float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t distance,
@@ -35,15 +33,15 @@ float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t
 }
 
 void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startAmplitude,
-              float factor, bool horizontalWrap, bool verticalWrap) {
-  ConsoleWrite("Generating");
+              float factor, bool horizontalWrap, bool verticalWrap, Progress& progress) {
+  progress.Begin("Generating");
   const uint32_t lastX = grid.Width() - 1;
   const uint32_t lastY = grid.Height() - 1;
   const bool fits = firstStep > 1 && (firstStep & (firstStep - 1)) == 0 && firstStep <= lastX &&
                     firstStep <= lastY && lastX % firstStep == 0 && lastY % firstStep == 0;
   float a = startAmplitude;
   for (uint32_t s = firstStep; fits && s > 1; s /= 2) {
-    ConsoleWrite(".");
+    progress.Unit();
     const uint32_t d = s / 2;
     const float low = -a;
 
@@ -80,7 +78,7 @@ void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startA
 
     a = a * factor;
   }
-  ConsoleWrite("\n");
+  progress.End();
 }
 
 }  // namespace zelvo

@@ -6,20 +6,21 @@
 
 #include <cstdint>
 
+#include "core/progress.h"
 #include "core/random.h"
 #include "core/raster.h"
 
 namespace zelvo {
 
-// Runs the levels of step firstStep, firstStep / 2, ..., 2, printing "Generating", a dot per level
-// and a line end. Level k (from 1) displaces by up to startAmplitude * factor^(k-1), the
-// amplitude rounded to float after each multiplication. Makes one draw per point it adds, in a
+// Runs the levels of step firstStep, firstStep / 2, ..., 2, reporting the step "Generating" with a
+// unit per level to `progress`. Level k (from 1) displaces by up to startAmplitude * factor^(k-1),
+// the amplitude rounded to float after each multiplication. Makes one draw per point it adds, in a
 // fixed order, whatever the wrap flags; with a wrap flag the last column (row) ends equal to the
 // first. Lattice points are never changed. A first step of 1 or less adds nothing.
 // REQUIRES: firstStep a power of two dividing width - 1 and height - 1; lattice points seeded
 // (and copied across wrapped edges). A step that does not fit the grid adds nothing.
 void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startAmplitude,
-              float factor, bool horizontalWrap, bool verticalWrap);
+              float factor, bool horizontalWrap, bool verticalWrap, Progress& progress);
 
 // The mean of the points `distance` west, east, north and south of (x, y) that lie in the grid
 // or that wrapping supplies (columns on a ring of width - 1, rows on a ring of height - 1). The

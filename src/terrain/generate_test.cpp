@@ -1,16 +1,13 @@
 #include "terrain/generate.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "core/console.h"
 #include "terrain/lattice.h"
+#include "testing/recording_progress.h"
 
 namespace zelvo {
 namespace {
@@ -54,7 +51,7 @@ TEST(GenerateTest, OrderOfDraws) {
     Random random;
     Seed(grid, random, c.w, c.h, 2, c.hwrap, c.vwrap);
     Random replay = random;
-    Generate(grid, random, 2, a, a, c.hwrap, c.vwrap);
+    Generate(grid, random, 2, a, a, c.hwrap, c.vwrap, SilentProgress());
     const size_t centres = size_t{c.w} * c.h;
     for (size_t k = 0; k < c.order.size(); ++k) {
       const auto [x, y] = c.order[k];
@@ -99,7 +96,7 @@ TEST(GenerateTest, WrapEqualitiesAndLatticeKept) {
     std::vector<float> lattice;
     for (uint32_t y = 0; y < grid.Height(); y += c.s)
       for (uint32_t x = 0; x < grid.Width(); x += c.s) lattice.push_back(grid.At(x, y));
-    Generate(grid, random, c.s, 0.55f, 0.55f, c.hwrap, c.vwrap);
+    Generate(grid, random, c.s, 0.55f, 0.55f, c.hwrap, c.vwrap, SilentProgress());
     size_t k = 0;
     for (uint32_t y = 0; y < grid.Height(); y += c.s)
       for (uint32_t x = 0; x < grid.Width(); x += c.s)
@@ -116,7 +113,7 @@ TEST(GenerateTest, RoughnessZeroGivesPlainAverages) {
   HeightGrid grid(9, 9);
   Random random;
   Seed(grid, random, 1, 1, 8, false, false);
-  Generate(grid, random, 8, 0.0f, 0.0f, false, false);
+  Generate(grid, random, 8, 0.0f, 0.0f, false, false, SilentProgress());
   // The centre of the whole map is the mean of its four corners; a border midpoint of the last
   // level averages its three neighbours.
   const double corners = double{grid.At(0, 0)} + grid.At(8, 0) + grid.At(0, 8) + grid.At(8, 8);
@@ -137,9 +134,6 @@ TEST(AverageNeighboursTest, WrapsOnARing) {
 }
 
 TEST(GenerateTest, ProgressAndStepsThatAddNothing) {
-  FILE* capture = std::tmpfile();
-  ASSERT_NE(capture, nullptr);
-  ConsoleUseDescriptor(fileno(capture));
   static const struct {
     uint32_t step;
     const char* text;
@@ -149,21 +143,14 @@ TEST(GenerateTest, ProgressAndStepsThatAddNothing) {
     HeightGrid grid(257, 257);
     for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = static_cast<float>(i);
     Random random, untouched;
-    std::rewind(capture);
-    ftruncate(fileno(capture), 0);
-    Generate(grid, random, c.step, 0.5f, 0.5f, false, false);
-    ConsoleFlush();
-    char text[64] = {};
-    std::rewind(capture);
-    std::fread(text, 1, sizeof(text) - 1, capture);
-    EXPECT_STREQ(text, c.text) << "step " << c.step;
+    RecordingProgress progress;
+    Generate(grid, random, c.step, 0.5f, 0.5f, false, false, progress);
+    EXPECT_EQ(progress.text, c.text) << "step " << c.step;
     if (c.step <= 1 || c.step == 3) {
       EXPECT_EQ(grid.At(1, 0), 1.0f) << "step " << c.step;
       EXPECT_EQ(random.Next(), untouched.Next()) << "step " << c.step;
     }
   }
-  std::fclose(capture);
-  ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The table of the files a map is written as. Each row is one kind of file: the option that asks
+// for it, the ending of its name, how its picture is made and its line in the help's list of
+// files. The run driver, the help and the tests all read this one table, in its order, which is
+// the order in which a map's files are made; a new kind of file is one more row and its maker.
+#ifndef ZELVO_APP_OUTPUTS_H_
+#define ZELVO_APP_OUTPUTS_H_
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/options.h"
+#include "core/progress.h"
+#include "core/raster.h"
+#include "render/picture.h"
+
+namespace zelvo {
+
+// What the files of one finished map are made from.
+struct MapData {
+  const HeightGrid& grid;
+  const RunOptions& options;
+};
+
+struct OutputKind {
+  std::wstring_view option;  // the option that asks for it, as the help writes it: L"/raw"
+  std::wstring_view suffix;  // what follows the description in the file name: L" Heightmap.raw"
+  std::string_view help;     // what the file holds, in the help's list of files
+  bool byDefault;            // written without its option (unless /colour or /heightmap says not)
+  bool png;                  // a PNG file: not made for a map too large for PNG
+  bool (*wanted)(const RunOptions& options);
+  // Makes the file's picture from the map, reporting its steps to `progress`. Returns null, with
+  // the reason in *error and nothing reported, when there is no memory for it.
+  std::unique_ptr<Picture> (*make)(const MapData& map, Progress& progress, std::string* error);
+};
+
+// Every kind of file, in the order a map's files are made.
+std::span<const OutputKind> OutputKinds();
+
+// The file name of a map's file of that kind: the description, then the kind's suffix.
+std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description);
+
+// The kinds of file the options ask for, in table order, leaving out the PNG files when
+// `withPngs` is false.
+std::vector<const OutputKind*> WantedOutputs(const RunOptions& options, bool withPngs);
+
+// The help's list of files, a line for each kind: its name pattern and what it holds.
+std::vector<std::string> OutputHelpLines();
+
+}  // namespace zelvo
+
+#endif  // ZELVO_APP_OUTPUTS_H_

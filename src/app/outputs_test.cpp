@@ -1,0 +1,80 @@
+#include "app/outputs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/description.h"
+#include "app/run_images.h"
+#include "core/utf8.h"
+#include "testing/recording_progress.h"
+#include "testing/temp_folder.h"
+
+namespace zelvo {
+namespace {
+
+RunOptions OptionsWith(std::wstring_view option) {
+  const std::wstring argument(option);
+  const wchar_t* argv[] = {L"zelvo",     L"/seed=5",        L"/width=2",
+                           L"/height=1", L"/sectionsize=4", argument.c_str()};
+  const ParseResult parsed = ParseArguments(6, argv);
+  EXPECT_EQ(parsed.stop, ParseResult::Stop::kNone) << EncodeUtf8(argument);
+  return parsed.options;
+}
+
+// Every row of the table is asked for by its option, listed in the help and written under its
+// own name by a real run, and no two kinds share a name.
+TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
+  const std::vector<std::string> help = OutputHelpLines();
+  ASSERT_EQ(help.size(), OutputKinds().size());
+  std::set<std::wstring> suffixes;
+  testing::TempFolder folder;
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (size_t i = 0; i < OutputKinds().size(); ++i) {
+    const OutputKind& kind = OutputKinds()[i];
+    const std::string name = EncodeUtf8(std::wstring(kind.suffix));
+    EXPECT_TRUE(suffixes.insert(std::wstring(kind.suffix)).second) << name;
+
+    // The help's line names the file and, for a file not written by default, its option.
+    EXPECT_NE(help[i].find("\"<description>" + name + "\""), std::string::npos) << help[i];
+    EXPECT_EQ(help[i].find(", with " + EncodeUtf8(std::wstring(kind.option))) != std::string::npos,
+              !kind.byDefault)
+        << help[i];
+
+    const RunOptions options = OptionsWith(kind.option);
+    const std::vector<const OutputKind*> wanted = WantedOutputs(options, true);
+    EXPECT_NE(std::find(wanted.begin(), wanted.end(), &kind), wanted.end()) << name;
+    const std::vector<const OutputKind*> withoutPngs = WantedOutputs(options, false);
+    EXPECT_EQ(std::find(withoutPngs.begin(), withoutPngs.end(), &kind) != withoutPngs.end(),
+              !kind.png)
+        << name;
+
+    // A run writes exactly the wanted files, each a step of its own after the terrain's.
+    folder.Reset();
+    std::filesystem::current_path(folder.Path());
+    RecordingProgress progress;
+    ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
+    std::set<std::string> expected;
+    const std::wstring description = FormatDescription(5, 0.55f, 0.0f);
+    for (const OutputKind* k : wanted) expected.insert(EncodeUtf8(OutputFileName(*k, description)));
+    EXPECT_EQ(folder.Names(), expected) << name;
+    EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;
+  }
+  std::filesystem::current_path(before);
+}
+
+TEST(OutputsTest, PlainRunWritesTheDefaultKinds) {
+  const wchar_t* argv[] = {L"zelvo"};
+  const RunOptions options = ParseArguments(1, argv).options;
+  std::vector<const OutputKind*> defaults;
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.byDefault) defaults.push_back(&kind);
+  }
+  EXPECT_EQ(WantedOutputs(options, true), defaults);
+}
+
+}  // namespace
+}  // namespace zelvo
