@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/zelvo_main.h"
-#include "core/output_file.h"
+#include "core/pending_files.h"
 #include "core/utf8.h"
 
 namespace {
@@ -40,7 +40,7 @@ extern "C" void OnInterrupt(int signal_number) {
   if (ending.exchange(true)) {
     for (;;) pause();
   }
-  zelvo::RemovePendingOutputFiles();
+  zelvo::RemovePendingFiles();
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigaction(signal_number, &action, nullptr);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,14 @@ TEST_F(MainPosixTest, FileSizeLimit) {
        1,
        0},
       {Tiny({"/seed=5"}), "", 0, 2},  // small enough
+      // Every kind of file on four threads: one line each, the system's reason, and nothing
+      // from the libraries.
+      {{"/seed=5", "/heightmap", "/raw", "/float", "/threads=4"},
+       grey + "File too large\n" +
+           "zelvo: could not write \"Seed=5 Roughness=0.55 Heightmap.raw\": File too large\n" +
+           "zelvo: could not write \"Seed=5 Roughness=0.55 Heights.tif\": File too large\n",
+       1,
+       0},
   };
   for (const auto& c : cases) {
     folder_.Reset();
@@ -114,6 +123,28 @@ TEST_F(MainPosixTest, FileSizeLimit) {
     EXPECT_EQ(Files().size(), c.files) << context;
     ExpectOnlyCompleteMaps(context);
   }
+}
+
+// Saves running side by side share the process's memory and descriptors: a file that fails
+// for want of them while others are written is tried again alone, so four threads write every
+// file that one thread writes, the same bytes.
+TEST_F(MainPosixTest, MoreThreadsFailNoFileThatOneThreadWrites) {
+  std::map<std::string, std::string> written[2];
+  for (int i = 0; i < 2; ++i) {
+    folder_.Reset();
+    const std::string threads = i == 0 ? "/threads=1" : "/threads=4";
+    Launch launch({"/seed=3", "/sectionsize=64", "/width=4", "/height=4", "/multiple=4", threads});
+    launch.inChild = [] {
+      rlimit limit{5, 5};  // standard input, output and error, and two more
+      setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    const Result r = Run(launch);
+    EXPECT_EQ(r.err, "") << threads;
+    EXPECT_EQ(r.status, 0) << threads;
+    written[i] = Snapshot();
+  }
+  EXPECT_EQ(written[0].size(), 8u);
+  EXPECT_TRUE(written[0] == written[1]);
 }
 
 // A run ended by a signal in the middle of a save, as an ordinary process and as the first

@@ -72,9 +72,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
 
   // A failure is reported, in file order, and the run goes on.
   bool allWritten = withPngs;
-  const SaveQueue::Report report = [&](const std::wstring& name, const std::string* failure) {
-    if (failure == nullptr) return;
-    ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + *failure);
+  const SaveQueue::Report report = [&](const std::wstring& name, bool written,
+                                       std::string_view reason) {
+    if (written) return;
+    ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + std::string(reason));
     allWritten = false;
   };
 

@@ -8,25 +8,64 @@
 #include <new>
 #include <thread>
 
+#include "cli/options.h"
+#include "core/pending_files.h"
+
 namespace zelvo {
+
+static_assert(kMaxThreads <= kMaxPendingFiles,
+              "each file written at once holds one of the pending files' slots");
+
+namespace {
+
+// Reasons that need no memory: they are given where memory may be what ran out.
+constexpr char kNoMemory[] = "not enough memory to write the file";
+constexpr char kUnknownFailure[] = "an unknown failure";
+
+}  // namespace
 
 struct SaveQueue::Entry {
   std::wstring name;
+  Save save;             // until its last attempt has run
+  std::thread thread;    // joined when the entry is collected
+  bool crowded = false;  // another save ran beside it
   bool done = false;
   bool ok = false;
   std::string reason;
-  std::thread thread;  // joined when the entry is collected
+  const char* fixedReason = nullptr;  // the reason, when it is one of the texts above
+
+  // Runs the save once. Nothing escapes, and a lack of memory is recorded without memory.
+  void Attempt() noexcept {
+    reason.clear();
+    fixedReason = nullptr;
+    ok = false;
+    try {
+      ok = save(&reason);
+    } catch (const std::bad_alloc&) {
+      fixedReason = kNoMemory;
+    } catch (const std::exception& e) {
+      try {
+        reason = e.what();
+      } catch (...) {
+        fixedReason = kNoMemory;
+      }
+    } catch (...) {
+      fixedReason = kUnknownFailure;
+    }
+  }
 };
 
 SaveQueue::SaveQueue(unsigned limit) : limit_(limit < 1 ? 1 : limit) {}
 
 SaveQueue::~SaveQueue() {
-  Collect(true, [](const std::wstring&, const std::string*) {});
+  Collect(true, [](const std::wstring&, bool, std::string_view) {});
 }
+
+bool SaveQueue::Room() const { return running_ < limit_ && waiting_ == 0 && !retrying_; }
 
 void SaveQueue::WaitForRoom() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return running_ < limit_; });
+  changed_.wait(lock, [this] { return Room(); });
 }
 
 void SaveQueue::WaitUntilIdle() {
@@ -34,50 +73,56 @@ void SaveQueue::WaitUntilIdle() {
   changed_.wait(lock, [this] { return running_ == 0; });
 }
 
-void SaveQueue::Finish(Entry& entry, bool ok, std::string reason) {
+void SaveQueue::Run(Entry& entry) {
+  entry.Attempt();
+  if (!entry.ok && entry.crowded) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++waiting_;
+      changed_.notify_all();
+      // Every save still running waits to be tried again: one at a time, they run alone.
+      changed_.wait(lock, [this] { return running_ == waiting_ && !retrying_; });
+      --waiting_;
+      retrying_ = true;
+    }
+    entry.Attempt();
+    std::lock_guard<std::mutex> lock(mutex_);
+    retrying_ = false;
+  }
+  entry.save = nullptr;  // the picture goes now, before there is room for the next one
+  Finish(entry);
+}
+
+void SaveQueue::Finish(Entry& entry) {
   std::lock_guard<std::mutex> lock(mutex_);
-  entry.ok = ok;
-  entry.reason = std::move(reason);
   entry.done = true;
   --running_;
   changed_.notify_all();
 }
 
 void SaveQueue::Add(const std::wstring& name, Save save) {
+  // All the entry needs is had before it counts: a failure here leaves the queue as it was.
   auto entry = std::make_shared<Entry>();
   entry->name = name;
+  entry->save = std::move(save);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return Room(); });
     entries_.push_back(entry);
-    ++running_;
-  }
-  // The save and what it owns are destroyed before the entry counts as done, on the thread that
-  // ran it, so the memory of a finished picture is back before the next one is made. The thread
-  // gets a second handle on the job, so that a thread that cannot be started leaves the job here,
-  // to be run on this thread.
-  auto job = std::make_shared<Save>(std::move(save));
-  auto run = [this, entry](std::shared_ptr<Save> job) {
-    std::string reason;
-    bool ok = false;
-    try {
-      ok = (*job)(&reason);
-    } catch (const std::bad_alloc&) {
-      reason = "not enough memory to write the file";
-    } catch (const std::exception& e) {
-      reason = e.what();
+    if (++running_ > 1) {
+      for (const std::shared_ptr<Entry>& other : entries_) other->crowded |= !other->done;
     }
-    *job = nullptr;  // the picture goes now, whoever else still holds the job
-    Finish(*entry, ok, std::move(reason));
-  };
+  }
   if (limit_ > 1) {
     try {
-      entry->thread = std::thread(run, job);
+      // The entry outlives the thread: it is collected only once the thread is joined.
+      entry->thread = std::thread([this, job = entry.get()] { Run(*job); });
       return;
-    } catch (const std::exception&) {
+    } catch (...) {
       // No thread to be had (a process limit, no memory): write it here instead.
     }
   }
-  run(std::move(job));
+  Run(*entry);
 }
 
 void SaveQueue::AddFailure(const std::wstring& name, const std::string& reason) {
@@ -101,7 +146,8 @@ void SaveQueue::Collect(bool waitForAll, const Report& report) {
       entries_.pop_front();
     }
     if (front->thread.joinable()) front->thread.join();
-    report(front->name, front->ok ? nullptr : &front->reason);
+    report(front->name, front->ok,
+           front->fixedReason != nullptr ? std::string_view(front->fixedReason) : front->reason);
   }
 }
 

@@ -3,6 +3,13 @@
 // a limit of saves at once on threads of their own while the run goes on with the next file or
 // map. Results come back in the order the files were handed in, so failures are reported in file
 // order whatever order the saves finish in.
+//
+// A save that fails while others run beside it is tried again once it can run alone, and only
+// that outcome is reported: the others may have held the memory or the descriptors it lacked. So
+// more threads never fail a file that one thread writes.
+//
+// The queue is used from one thread, the one that owns it: Add, AddFailure, WaitForRoom,
+// WaitUntilIdle and Collect are never called from two threads at once, nor from a save.
 #ifndef ZELVO_APP_SAVE_QUEUE_H_
 #define ZELVO_APP_SAVE_QUEUE_H_
 
@@ -12,16 +19,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace zelvo {
 
 class SaveQueue {
  public:
   // Writes one file; returns false with the reason in *error. It owns what it writes (the picture)
-  // and is destroyed as soon as it has run, so that memory is given back when the file is done.
+  // and is destroyed as soon as its last attempt has run, so that memory is given back when the
+  // file is done. It may be run twice (see above), and may throw: std::bad_alloc is a failure for
+  // want of memory, anything else a failure too.
   using Save = std::function<bool(std::string* error)>;
-  // Receives each file's outcome, in the order the files were added.
-  using Report = std::function<void(const std::wstring& name, const std::string* failure)>;
+  // Receives each file's outcome, in the order the files were added: whether it was written, and
+  // if not, why.
+  using Report =
+      std::function<void(const std::wstring& name, bool written, std::string_view reason)>;
 
   // At most `limit` saves run at once. With a limit of 1 each save runs on the calling thread,
   // inside Add, exactly as a program without threads would. REQUIRES: limit >= 1.
@@ -31,17 +43,20 @@ class SaveQueue {
   // Waits for every save still running.
   ~SaveQueue();
 
-  // Waits until fewer than `limit` saves are running: call it before making the next picture,
-  // so that no more than `limit` pictures are held at a time.
+  // Waits until a save may start. Add waits for this itself; calling it before making the next
+  // picture keeps one picture fewer in memory.
   void WaitForRoom();
 
   // Waits until no save is running, so that all the memory they held is back.
   void WaitUntilIdle();
 
-  // Starts `save` for the file `name`. When no thread can be had it runs on the calling thread.
+  // Waits for room, then starts `save` for the file `name`. When no thread can be had it runs on
+  // the calling thread. Throws std::bad_alloc, leaving the queue as it was, when there is no
+  // memory to record the file.
   void Add(const std::wstring& name, Save save);
 
-  // Records a file that failed before its save could start (no memory for its picture).
+  // Records a file that failed before its save could start (no memory for its picture). Throws
+  // std::bad_alloc, leaving the queue as it was, when there is no memory to record it.
   void AddFailure(const std::wstring& name, const std::string& reason);
 
   // Passes the finished files at the front of the order to `report` and forgets them, stopping
@@ -50,17 +65,23 @@ class SaveQueue {
 
  private:
   struct Entry;
-  void Finish(Entry& entry, bool ok, std::string reason);
+  bool Room() const;
+  void Run(Entry& entry);
+  void Finish(Entry& entry);
 
   const unsigned limit_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  // Saves started and not finished; of these, the ones waiting to be tried again alone, and
+  // whether one is being tried again now. No save starts while any waits or is tried again.
   unsigned running_ = 0;
+  unsigned waiting_ = 0;
+  bool retrying_ = false;
   std::deque<std::shared_ptr<Entry>> entries_;  // in the order added
 };
 
 // The number of saves a run lets run at once by default: one per processor the process may run
-// on, at least 1 and at most kMaxParallelSaves.
+// on, at least 1 and at most kMaxParallelSaves (more rarely pays: the disk is shared).
 inline constexpr unsigned kMaxParallelSaves = 4;
 unsigned DefaultParallelSaves();
 

@@ -24,9 +24,9 @@ struct Outcomes {
   std::vector<std::wstring> names;
   std::vector<std::string> failures;  // "" for a file that was written
   SaveQueue::Report Recorder() {
-    return [this](const std::wstring& name, const std::string* failure) {
+    return [this](const std::wstring& name, bool written, std::string_view reason) {
       names.push_back(name);
-      failures.push_back(failure != nullptr ? *failure : "");
+      failures.push_back(written ? "" : std::string(reason));
     };
   }
 };
@@ -74,9 +74,9 @@ TEST(SaveQueueTest, BoundsTheSavesAndPicturesHeldAtOnce) {
         --running;
         return true;
       });
-      queue.Collect(false, [](const std::wstring&, const std::string*) {});
+      queue.Collect(false, [](const std::wstring&, bool, std::string_view) {});
     }
-    queue.Collect(true, [](const std::wstring&, const std::string*) {});
+    queue.Collect(true, [](const std::wstring&, bool, std::string_view) {});
     EXPECT_LE(most.load(), static_cast<int>(limit)) << limit;
     EXPECT_LE(mostAlive.load(), static_cast<int>(limit) + 1) << limit;  // + the one being made
     EXPECT_EQ(alive.load(), 0) << limit;

@@ -70,7 +70,7 @@ struct Choice {
 
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
-    {L"threads=", &RunOptions::parallelSaves, 1, 64},
+    {L"threads=", &RunOptions::parallelSaves, 1, kMaxThreads},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.

@@ -10,6 +10,9 @@
 
 namespace zelvo {
 
+// The most files a run may write at once (/threads=).
+inline constexpr int32_t kMaxThreads = 64;
+
 // Every setting of a run. A record from ParseArguments has widthInSections, heightInSections
 // and imageCount >= 1, sectionSize a power of two >= 1, and at least one image kind enabled.
 struct RunOptions {
@@ -30,7 +33,7 @@ struct RunOptions {
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  int32_t parallelSaves = 0;         // files written at once, 1 to kMaxThreads; 0: by processors
 };
 
 // An argument the run goes on with, but not as it was written.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <thread>
 
 namespace zelvo {
@@ -34,9 +35,11 @@ struct Status {
   std::thread drawer;
 };
 
-// Never destroyed: a drawer still running at exit must not meet a destroyed state.
+// Never destroyed: a drawer still running at exit must not meet a destroyed state. Made in
+// static storage, not on the heap: a failure for want of memory is reported through here.
 Status& State() {
-  static Status* status = new Status;
+  alignas(Status) static unsigned char storage[sizeof(Status)];
+  static Status* status = new (storage) Status;
   return *status;
 }
 

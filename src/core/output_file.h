@@ -1,17 +1,20 @@
 // Files that appear whole or not at all. The content is written to a file without a name where
 // the system offers one (Linux), else to a temporary file beside the final name; once written,
 // synced to the disk and closed without error, the file is given a temporary name and renamed
-// over the final one, and the folder is synced. So a full disk, a failed write, an interrupt, a
-// killed process or a power cut never leaves a partial file under the final name, an existing
-// file of that name is replaced only by a complete new one, and a killed process leaves no
-// temporary file where the unnamed file could be used.
+// over the final one, and the folder is synced. So a full disk, a failed write, an interrupt or a
+// power cut never leaves a partial file under the final name, and an existing file of that name
+// is replaced only by a complete new one. A process killed outright leaves at most the files it
+// was giving names to at that instant, each complete, under a temporary name.
 //
-// Several files may be pending at once, each written by its own thread.
+// Several files may be pending at once, each written by its own thread, up to kMaxPendingFiles
+// (core/pending_files.h); an interrupt's handler removes them with RemovePendingFiles.
 #ifndef ZELVO_CORE_OUTPUT_FILE_H_
 #define ZELVO_CORE_OUTPUT_FILE_H_
 
 #include <cstdio>
 #include <string>
+
+#include "core/pending_files.h"
 
 namespace zelvo {
 
@@ -24,14 +27,16 @@ class OutputFile {
   ~OutputFile();
 
   // Creates the file that will become `path` (a name in the file system's encoding). On failure
-  // returns false and sets *error to the reason.
+  // returns false and sets *error to the reason; nothing is left behind.
   bool Open(const std::string& path, std::string* error);
 
-  // The stream that writes the file. REQUIRES: Open succeeded.
+  // The stream that writes the file. It remembers the first write or seek that failed, and why,
+  // for Commit to report. REQUIRES: Open succeeded.
   FILE* Stream() { return stream_; }
 
   // Syncs and closes the file and renames it to the final name. Fails, removing the temporary
-  // file and setting *error, when a write, the sync or the close failed or the rename is refused.
+  // file and setting *error, when a write, a seek, the sync or the close failed, now or earlier,
+  // or the rename is refused.
   bool Commit(std::string* error);
 
   // Closes and removes the file; the final name is left as it was.
@@ -40,19 +45,26 @@ class OutputFile {
   // The name the file has while it is written: empty for a file without a name.
   const std::string& TemporaryPath() const { return temporary_; }
 
+  // What the stream writes to; public for the stream's functions only.
+  struct Channel {
+    int fd = -1;
+    int error = 0;  // errno of the first write or seek that failed
+  };
+
  private:
-  bool OpenNamed(std::string* error);
+  bool OpenStream(std::string* error);
+  template <typename Make>
+  bool CreateNamed(Make create, std::string* error);
   bool LinkUnnamed(std::string* error);
+  bool Fail(int error, std::string* reason);
 
   std::string path_;
-  std::string temporary_;
+  std::string folder_;
+  std::string temporary_;  // set before the file is created, so that clean-up always knows it
+  PendingSlot slot_;
+  Channel channel_;
   FILE* stream_ = nullptr;
-  int slot_ = -1;  // this file's entry among the pending ones
 };
-
-// Removes every temporary file that has a name and is pending, and keeps new ones from being
-// created: for a signal handler about to end the process. Async-signal-safe.
-void RemovePendingOutputFiles();
 
 // For tests: whether files are first written without a name where the system allows it (the
 // default, true) or always under a temporary name.

@@ -1,9 +1,11 @@
 #include "core/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -119,7 +121,7 @@ TEST_P(OutputFileTest, InterruptRemovesEveryPendingFile) {
       std::fputs("partial", pending[i].Stream());
       std::fflush(pending[i].Stream());
     }
-    RemovePendingOutputFiles();
+    RemovePendingFiles();
     _exit(0);  // as the handler does: no destructors
   }
   int status = 0;
@@ -127,6 +129,49 @@ TEST_P(OutputFileTest, InterruptRemovesEveryPendingFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(folder_.Names(), (std::set<std::string>{"done.png", "map.png.1.tmp"}));
+}
+
+// Every file gives its slot among the pending ones back, whether it is committed, abandoned or
+// refused its name: a run writes many more files than there are slots.
+TEST_P(OutputFileTest, EveryFileGivesItsSlotBack) {
+  fs::create_directory(Path("taken"));
+  for (int i = 0; i < 3 * kMaxPendingFiles; ++i) {
+    const std::string name = i % 3 == 2 ? "taken" : "file" + std::to_string(i);
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(Path(name), &error)) << i << ": " << error;
+    std::fputs("data", file.Stream());
+    if (i % 3 == 0) {
+      file.Abandon();
+    } else {
+      EXPECT_EQ(file.Commit(&error), name != "taken") << i;
+    }
+  }
+  EXPECT_EQ(Entries(), size_t{kMaxPendingFiles} + 1);
+}
+
+// The reason of a failed write is the system's, even when the write failed long before the
+// commit and other calls have changed errno since.
+TEST_P(OutputFileTest, CommitGivesTheReasonOfTheFirstFailedWrite) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    OutputFile file;
+    std::string error;
+    if (!file.Open(Path("big"), &error)) _exit(3);
+    const std::string bytes(100000, 'x');
+    std::fwrite(bytes.data(), 1, bytes.size(), file.Stream());
+    errno = 0;
+    const bool committed = file.Commit(&error);
+    _exit(!committed && error == "File too large" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Entries(), 0u);
 }
 
 // Files written side by side on several threads, as concurrent encodes do.

@@ -3,13 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string>
 
-#include "core/memory.h"
 #include "testing/png_reader.h"
-#include "testing/temp_folder.h"
 
 namespace zelvo {
 namespace {
@@ -65,45 +62,6 @@ TEST(LerpColourTest, TruncatesEachChannel) {
   EXPECT_EQ(AsRgb(LerpColour(start, end, 0.0f)), AsRgb(start));
   EXPECT_EQ(AsRgb(LerpColour(start, end, 1.0f)), AsRgb(end));
   EXPECT_EQ(AsRgb(LerpColour(start, end, 0.5f)), (Rgb{150, 10, 127}));
-}
-
-class ColourMapFileTest : public ::testing::Test {
- protected:
-  testing::TempFolder folder_;
-};
-
-TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
-  // A 3 x 2 grid whose pixels all differ, so that a swapped channel, a flipped row order or a
-  // mirrored column shows at once.
-  HeightGrid grid(3, 2);
-  const float heights[6] = {-1.0f, 0.0f, 0.05f, 0.5f, 0.8f, 1.0f};
-  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
-  const std::wstring name = (folder_ / "map Render.png").wstring();
-  std::string error;
-  ASSERT_TRUE(WriteColourMap(grid, name, SilentProgress(), &error)) << error;
-  const testing::DecodedPng png = testing::ReadPng((folder_ / "map Render.png").string());
-  ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.width, 3u);
-  EXPECT_EQ(png.height, 2u);
-  EXPECT_EQ(png.bitsPerPixel, 24u);
-  for (unsigned y = 0; y < 2; ++y) {
-    for (unsigned x = 0; x < 3; ++x) {
-      EXPECT_EQ(png.At(x, y), AsRgb(RampColour(heights[x + 3 * y]))) << x << "," << y;
-    }
-  }
-}
-
-TEST_F(ColourMapFileTest, NoMemoryForThePixelsSkipsTheFile) {
-  HeightGrid grid(9, 5);
-  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
-  SetAllocationLimit(9 * 5 * 3 - 1);
-  std::string error;
-  const bool written =
-      WriteColourMap(grid, (folder_ / "map Render.png").wstring(), SilentProgress(), &error);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error, "not enough memory for the colour map");
-  EXPECT_TRUE(folder_.Names().empty());
 }
 
 }  // namespace

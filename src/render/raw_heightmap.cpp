@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/error_text.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
 #include "render/heightmap.h"
@@ -46,7 +47,7 @@ bool WriteRawLevels(const Raster<uint16_t>& levels, FILE* stream, std::string* e
     if (std::fwrite(row, sizeof(uint16_t), width, stream) != width) break;
   }
   if (!std::ferror(stream) && std::fflush(stream) == 0) return true;
-  *error = std::strerror(errno != 0 ? errno : EIO);
+  *error = ErrorText(errno != 0 ? errno : EIO);
   return false;
 }
 

@@ -1,11 +1,17 @@
 #include "render/save_png.h"
 
 #include <FreeImage.h>
+#include <fcntl.h>
+#include <tiffio.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "core/error_text.h"
 #include "core/live_status.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
@@ -14,61 +20,146 @@ namespace zelvo {
 
 namespace {
 
-// The library reports its failures only through a message callback, on the thread whose call
-// failed; each thread keeps its own last message, so saves running side by side do not mix them.
-thread_local std::string t_library_message;
-
-void DLL_CALLCONV KeepMessage(FREE_IMAGE_FORMAT, const char* message) {
-  t_library_message = message != nullptr ? message : "";
-}
-
-// Installs the callback once, before the first call into the library, and clears this thread's
-// message.
-void StartLibraryCall() {
-  static const bool installed = (FreeImage_SetOutputMessage(KeepMessage), true);
-  (void)installed;
-  t_library_message.clear();
-}
-
-// What the library's writes go through: the stream and the first error a write met.
-struct Sink {
-  FILE* stream;
-  int error;
+// What the image libraries said during one save: the first message, cut to fit. A library that
+// says anything while it writes has met a failure, whatever its call returns: the libraries are
+// known to report success over failed allocations and writes. Nothing here allocates, so that a
+// library can report a lack of memory.
+struct LibraryMessages {
+  bool any = false;
+  char first[200] = "";
 };
 
-unsigned DLL_CALLCONV SinkRead(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<Sink*>(handle)->stream));
+// The one handler of every message of the libraries: kept for the save it belongs to, never
+// printed. Messages outside a save are dropped.
+void Keep(LibraryMessages* messages, const char* module, const char* format, va_list arguments) {
+  if (messages == nullptr || messages->any) return;
+  messages->any = true;
+  int length = 0;
+  if (module != nullptr && module[0] != '\0') {
+    length = std::snprintf(messages->first, sizeof(messages->first), "%s: ", module);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(messages->first)) length = 0;
+  }
+  std::vsnprintf(messages->first + length, sizeof(messages->first) - length, format, arguments);
 }
 
-unsigned DLL_CALLCONV SinkWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
-  Sink& sink = *static_cast<Sink*>(handle);
-  if (sink.error != 0) return 0;
-  errno = 0;
-  const size_t written = std::fwrite(buffer, size, count, sink.stream);
-  if (written != count) sink.error = errno != 0 ? errno : EIO;
-  return static_cast<unsigned>(written);
+// The image library has one message callback for the process, without a context: it finds the
+// save that the message belongs to through this thread's pointer to it, a plain pointer, which
+// leaves the thread nothing to destroy at its end.
+thread_local LibraryMessages* t_messages = nullptr;
+
+void KeepFormatted(LibraryMessages* messages, const char* module, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  Keep(messages, module, format, arguments);
+  va_end(arguments);
 }
 
-int DLL_CALLCONV SinkSeek(fi_handle handle, long offset, int origin) {
-  return std::fseek(static_cast<Sink*>(handle)->stream, offset, origin);
+void DLL_CALLCONV KeepImageLibraryMessage(FREE_IMAGE_FORMAT, const char* message) {
+  KeepFormatted(t_messages, nullptr, "%s", message != nullptr ? message : "");
 }
 
-long DLL_CALLCONV SinkTell(fi_handle handle) {
-  return std::ftell(static_cast<Sink*>(handle)->stream);
+int KeepTiffMessage(TIFF*, void* messages, const char* module, const char* format,
+                    va_list arguments) {
+  Keep(static_cast<LibraryMessages*>(messages), module, format, arguments);
+  return 1;  // handled: not passed on to the handlers that print
 }
 
-// Owns a bitmap of the library for one save.
-struct Bitmap {
-  FIBITMAP* handle;
-  ~Bitmap() {
-    if (handle != nullptr) FreeImage_Unload(handle);
+// Points this thread's messages at `messages` for the scope of one save.
+class MessageScope {
+ public:
+  explicit MessageScope(LibraryMessages& messages) {
+    static const bool installed = (FreeImage_SetOutputMessage(KeepImageLibraryMessage), true);
+    (void)installed;
+    t_messages = &messages;
+  }
+  ~MessageScope() { t_messages = nullptr; }
+  MessageScope(const MessageScope&) = delete;
+  MessageScope& operator=(const MessageScope&) = delete;
+};
+
+// Where the libraries' writes go: the stream, and the first write or seek that failed there.
+struct Sink {
+  FILE* stream;
+  int error = 0;
+  void Failed() {
+    if (error == 0) error = errno != 0 ? errno : EIO;
   }
 };
 
-std::string LibraryFailure(const char* what) {
-  std::string reason = what;
-  if (!t_library_message.empty()) reason += ": " + t_library_message;
-  return reason;
+Sink& SinkOf(void* handle) { return *static_cast<Sink*>(handle); }
+
+size_t SinkWrite(Sink& sink, const void* data, size_t size) {
+  if (sink.error != 0) return 0;
+  errno = 0;
+  const size_t written = std::fwrite(data, 1, size, sink.stream);
+  if (written != size) sink.Failed();
+  return written;
+}
+
+bool SinkSeek(Sink& sink, int64_t offset, int origin) {
+  if (sink.error != 0) return false;
+  errno = 0;
+  if (fseeko(sink.stream, static_cast<off_t>(offset), origin) == 0) return true;
+  sink.Failed();
+  return false;
+}
+
+// The image library's view of the sink.
+unsigned DLL_CALLCONV ImageRead(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+unsigned DLL_CALLCONV ImageWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  if (size == 0) return count;
+  return static_cast<unsigned>(SinkWrite(SinkOf(handle), buffer, size_t{size} * count) / size);
+}
+
+int DLL_CALLCONV ImageSeek(fi_handle handle, long offset, int origin) {
+  return SinkSeek(SinkOf(handle), offset, origin) ? 0 : -1;
+}
+
+long DLL_CALLCONV ImageTell(fi_handle handle) {
+  return static_cast<long>(ftello(SinkOf(handle).stream));
+}
+
+// The TIFF library's view of the sink.
+tmsize_t TiffRead(thandle_t, void*, tmsize_t) { return -1; }
+
+tmsize_t TiffWrite(thandle_t handle, void* data, tmsize_t size) {
+  if (size <= 0) return 0;
+  const size_t written = SinkWrite(SinkOf(handle), data, static_cast<size_t>(size));
+  return written == static_cast<size_t>(size) ? size : -1;
+}
+
+toff_t TiffSeek(thandle_t handle, toff_t offset, int origin) {
+  Sink& sink = SinkOf(handle);
+  if (!SinkSeek(sink, static_cast<int64_t>(offset), origin)) return static_cast<toff_t>(-1);
+  return static_cast<toff_t>(ftello(sink.stream));
+}
+
+int TiffClose(thandle_t) { return 0; }  // the stream belongs to the caller
+
+toff_t TiffSize(thandle_t handle) {
+  Sink& sink = SinkOf(handle);
+  const off_t at = ftello(sink.stream);
+  if (at < 0 || !SinkSeek(sink, 0, SEEK_END)) return 0;
+  const off_t end = ftello(sink.stream);
+  SinkSeek(sink, at, SEEK_SET);
+  return end < 0 ? 0 : static_cast<toff_t>(end);
+}
+
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+
+// The reason a save failed: a failed write names the system's reason, else the library's first
+// message says what went wrong.
+bool Failure(const Sink& sink, const LibraryMessages& messages, const char* what,
+             std::string* error) {
+  if (sink.error != 0) {
+    *error = ErrorText(sink.error);
+  } else {
+    *error = what;
+    if (messages.any) *error += std::string(": ") + messages.first;
+  }
+  return false;
 }
 
 // The library's pixel type and bits per pixel of each format.
@@ -91,6 +182,116 @@ LibraryType LibraryTypeOf(PixelFormat format) {
   return {FIT_UNKNOWN, 0};
 }
 
+// Owns a bitmap of the library for one save.
+struct Bitmap {
+  FIBITMAP* handle;
+  ~Bitmap() {
+    if (handle != nullptr) FreeImage_Unload(handle);
+  }
+};
+
+constexpr char kNoBitmap[] = "the image library could not make a bitmap";
+constexpr char kNotEncoded[] = "the image library could not encode the image";
+
+bool WritePng(const Image& image, int compressionLevel, FILE* stream, LibraryMessages& messages,
+              std::string* error) {
+  const LibraryType type = LibraryTypeOf(image.format);
+  const uint64_t rowBytes = uint64_t{image.width} * type.bitsPerPixel / 8;
+  if (rowBytes > INT_MAX || image.height > INT_MAX) {
+    *error = "the picture is too large for the image library";
+    return false;
+  }
+  Sink sink{stream};
+  // The library's bitmap holds its rows bottom-up; they are copied in here, row 0 of the picture
+  // last, rather than by the library's own flip, which carries on over a failed allocation.
+  errno = 0;
+  Bitmap bitmap{FreeImage_AllocateT(type.type, static_cast<int>(image.width),
+                                    static_cast<int>(image.height), type.bitsPerPixel)};
+  if (bitmap.handle != nullptr && errno == ENOMEM) {
+    // A bitmap made although an allocation inside failed lacks its table of metadata, and every
+    // later use, even its release, would crash: it is left unreleased, once, in a process that
+    // is short of memory.
+    bitmap.handle = nullptr;
+    return Failure(sink, messages, kNoBitmap, error);
+  }
+  if (bitmap.handle == nullptr || messages.any) return Failure(sink, messages, kNoBitmap, error);
+  if (image.format == PixelFormat::kGrey8) {
+    // The linear grey palette: a stored value v shows as the grey (v, v, v).
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.handle);
+    if (palette == nullptr) return Failure(sink, messages, kNoBitmap, error);
+    for (unsigned v = 0; v < 256; ++v) {
+      palette[v].rgbRed = palette[v].rgbGreen = palette[v].rgbBlue = static_cast<BYTE>(v);
+    }
+  }
+  const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    BYTE* line = FreeImage_GetScanLine(bitmap.handle, static_cast<int>(image.height - 1 - y));
+    std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
+  }
+  FreeImageIO io{ImageRead, ImageWrite, ImageSeek, ImageTell};
+  const bool saved = FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink,
+                                            PngSaveFlags(compressionLevel)) != FALSE;
+  if (sink.error == 0 && std::fflush(stream) != 0) sink.Failed();
+  if (!saved || sink.error != 0 || messages.any) {
+    return Failure(sink, messages, kNotEncoded, error);
+  }
+  return true;
+}
+
+// The float heights, written with the TIFF library itself: every call is checked.
+bool WriteFloatTiff(const Image& image, FILE* stream, LibraryMessages& messages,
+                    std::string* error) {
+  Sink sink{stream};
+  const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                             TIFFOpenOptionsFree);
+  if (options == nullptr) return Failure(sink, messages, kNotEncoded, error);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepTiffMessage, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), KeepTiffMessage, &messages);
+  std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(
+      TIFFClientOpenExt("heights", "w", &sink, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                        TiffMap, TiffUnmap, options.get()),
+      TIFFClose);
+  const std::unique_ptr<float[]> row(new (std::nothrow) float[image.width]);
+  // Each step counts only if the library says nothing: it reports some failures only by message.
+  bool ok = tiff != nullptr && row != nullptr;
+  const auto step = [&](bool done) { ok = ok && done && !messages.any && sink.error == 0; };
+  // The layout: one 32-bit float sample a pixel, deflate-compressed strips, top row first.
+  const auto set = [&](uint32_t tag, auto value) {
+    if (ok) step(TIFFSetField(tiff.get(), tag, value) == 1);
+  };
+  set(TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  set(TIFFTAG_SUBFILETYPE, 0);
+  set(TIFFTAG_IMAGEWIDTH, image.width);
+  set(TIFFTAG_IMAGELENGTH, image.height);
+  set(TIFFTAG_BITSPERSAMPLE, 32);
+  set(TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+  set(TIFFTAG_SAMPLESPERPIXEL, 1);
+  set(TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  set(TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  set(TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+  set(TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  set(TIFFTAG_XRESOLUTION, 72.0);
+  set(TIFFTAG_YRESOLUTION, 72.0);
+  set(TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  if (ok) set(TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff.get(), UINT32_MAX));
+  // Each row is copied first: the library may change what it is given.
+  const float* heights = static_cast<const float*>(image.pixels);
+  for (uint32_t y = 0; ok && y < image.height; ++y) {
+    std::memcpy(row.get(), heights + size_t{y} * image.width, size_t{image.width} * sizeof(float));
+    step(TIFFWriteScanline(tiff.get(), row.get(), y, 0) == 1);
+  }
+  if (ok) step(TIFFFlush(tiff.get()) == 1);
+  if (tiff != nullptr) {
+    // After a failure nothing more is written: closing would write the directory, which the
+    // library cannot always do after a failed allocation (it crashes).
+    if (!ok) TIFFSetMode(tiff.get(), O_RDONLY);
+    TIFFClose(tiff.release());
+  }
+  if (ok && std::fflush(stream) != 0) sink.Failed();
+  if (!ok || sink.error != 0 || messages.any) return Failure(sink, messages, kNotEncoded, error);
+  return true;
+}
+
 }  // namespace
 
 int PngSaveFlags(int compressionLevel) {
@@ -109,40 +310,10 @@ bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FIL
     *error = PngSizeRefusal(image.width, image.height);
     if (!error->empty()) return false;
   }
-  StartLibraryCall();
-  const LibraryType type = LibraryTypeOf(image.format);
-  const uint64_t pitch = uint64_t{image.width} * type.bitsPerPixel / 8;
-  if (pitch > INT_MAX || image.height > INT_MAX) {
-    *error = "the picture is too large for the image library";
-    return false;
-  }
-  // The library copies the pixels into its own bitmap, whose rows run bottom-up; "top down"
-  // tells it that row 0 of the buffer is the top. It does not write to the buffer.
-  Bitmap bitmap{FreeImage_ConvertFromRawBitsEx(
-      TRUE, static_cast<BYTE*>(const_cast<void*>(image.pixels)), type.type,
-      static_cast<int>(image.width), static_cast<int>(image.height), static_cast<int>(pitch),
-      type.bitsPerPixel, 0, 0, 0, TRUE)};
-  if (bitmap.handle == nullptr) {
-    *error = LibraryFailure("the image library could not make a bitmap");
-    return false;
-  }
-  Sink sink{stream, 0};
-  FreeImageIO io{SinkRead, SinkWrite, SinkSeek, SinkTell};
-  const bool saved =
-      format == FileFormat::kPng
-          ? FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink,
-                                   PngSaveFlags(compressionLevel))
-          : FreeImage_SaveToHandle(FIF_TIFF, bitmap.handle, &io, &sink, TIFF_ADOBE_DEFLATE);
-  if (sink.error == 0 && std::fflush(stream) != 0) sink.error = errno != 0 ? errno : EIO;
-  if (sink.error != 0) {
-    *error = std::strerror(sink.error);
-    return false;
-  }
-  if (!saved) {
-    *error = LibraryFailure("the image library could not encode the image");
-    return false;
-  }
-  return true;
+  LibraryMessages messages;
+  const MessageScope scope(messages);
+  return format == FileFormat::kPng ? WritePng(image, compressionLevel, stream, messages, error)
+                                    : WriteFloatTiff(image, stream, messages, error);
 }
 
 bool SaveImage(const Image& image, FileFormat format, int compressionLevel,

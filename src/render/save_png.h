@@ -1,7 +1,8 @@
-// Image export: the one place that calls the image library. A packed pixel buffer (24-bit blue,
+// Image export: the one place that calls the image libraries. A packed pixel buffer (24-bit blue,
 // green, red, 8- or 16-bit grey, or 32-bit float, row 0 at the top) becomes a PNG or a TIFF file,
 // written whole or not at all. Safe to call from several threads at once: each call keeps its own
-// state and the library's messages are kept per thread.
+// state. The libraries' messages never reach the console: each becomes part of the reason the
+// save it belongs to failed, since a library that says anything while it writes has failed.
 #ifndef ZELVO_RENDER_SAVE_PNG_H_
 #define ZELVO_RENDER_SAVE_PNG_H_
 
@@ -34,7 +35,7 @@ enum class PixelFormat {
 
 enum class FileFormat {
   kPng,   // zlib at a chosen level, the library's adaptive row filters
-  kTiff,  // deflate-compressed, lossless
+  kTiff,  // deflate-compressed strips, lossless, top row first
 };
 
 // A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
@@ -46,9 +47,9 @@ struct Image {
 };
 
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
-// the picture is too large for the format, the library made no bitmap or refused, or a write
-// failed: the library itself does not notice a short write, so each of its writes is checked
-// here. REQUIRES: kFloat32 only with kTiff.
+// the picture is too large for the format, the library made no bitmap, refused or said anything,
+// or a write or seek failed: the libraries do not always notice those, so each is checked here.
+// REQUIRES: kFloat32 with kTiff, the other formats with kPng.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
 

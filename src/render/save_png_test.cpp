@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,14 +22,80 @@ const uint8_t kPixels[2 * 2 * 3] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 2
 const Image kColour{kPixels, 2, 2, PixelFormat::kBgr24};
 const Image kGrey{kPixels, 2, 2, PixelFormat::kGrey8};
 
-TEST(WritePngTest, FullDiskIsAFailure) {
-  // The library's own file writer would report success here and leave a truncated file.
-  FILE* full = std::fopen("/dev/full", "wb");
-  ASSERT_NE(full, nullptr);
-  std::string error;
-  EXPECT_FALSE(WriteImage(kColour, FileFormat::kPng, kDefaultCompressionLevel, full, &error));
-  EXPECT_EQ(error, "No space left on device");
-  std::fclose(full);
+// A disk for the encoders: it takes `room` bytes, then fails every write with `writeError`;
+// with `seekError`, every seek fails.
+struct Disk {
+  size_t room = SIZE_MAX;
+  int writeError = 0;
+  int seekError = 0;
+  size_t at = 0;
+
+  FILE* Open() {
+    const cookie_io_functions_t functions{nullptr, Write, Seek, nullptr};
+    return fopencookie(this, "wb", functions);
+  }
+  static ssize_t Write(void* cookie, const char*, size_t size) {
+    Disk& disk = *static_cast<Disk*>(cookie);
+    if (disk.at + size > disk.room) {
+      errno = disk.writeError;
+      return 0;
+    }
+    disk.at += size;
+    return static_cast<ssize_t>(size);
+  }
+  static int Seek(void* cookie, off64_t* offset, int whence) {
+    Disk& disk = *static_cast<Disk*>(cookie);
+    if (disk.seekError != 0) {
+      errno = disk.seekError;
+      return -1;
+    }
+    disk.at = static_cast<size_t>(whence == SEEK_SET ? *offset : disk.at + *offset);
+    *offset = static_cast<off64_t>(disk.at);
+    return 0;
+  }
+};
+
+// A write or seek that fails is a failure of the save, with the system's reason, whatever the
+// image library makes of it; the libraries' own messages stay out of the reason then.
+TEST(WriteImageTest, FailedWritesAndSeeks) {
+  const float heights[4] = {0.5f, -1.0f, 2.0f, 0.25f};
+  const uint16_t levels[4] = {1, 2, 3, 4};
+  const struct {
+    const char* kind;
+    Image image;
+    FileFormat format;
+  } images[] = {
+      {"colour", kColour, FileFormat::kPng},
+      {"8-bit grey", kGrey, FileFormat::kPng},
+      {"16-bit grey", {levels, 2, 2, PixelFormat::kGrey16}, FileFormat::kPng},
+      {"float", {heights, 2, 2, PixelFormat::kFloat32}, FileFormat::kTiff},
+  };
+  static const struct {
+    const char* disk;
+    size_t room;
+    int writeError;
+    int seekError;
+    const char* png;   // the reason for a PNG file, "" when it is written
+    const char* tiff;  // the same for a TIFF file
+  } disks[] = {
+      {"full", 0, ENOSPC, 0, "No space left on device", "No space left on device"},
+      {"past the file-size limit", 40, EFBIG, 0, "File too large", "File too large"},
+      // A PNG file is written straight through; a TIFF file goes back for its directory.
+      {"that cannot seek", SIZE_MAX, 0, EIO, "", "Input/output error"},
+  };
+  for (const auto& image : images) {
+    for (const auto& d : disks) {
+      Disk disk{d.room, d.writeError, d.seekError};
+      FILE* stream = disk.Open();
+      ASSERT_NE(stream, nullptr);
+      std::string error;
+      const bool written = WriteImage(image.image, image.format, 6, stream, &error);
+      std::fclose(stream);
+      const std::string reason = image.format == FileFormat::kPng ? d.png : d.tiff;
+      EXPECT_EQ(written, reason.empty()) << image.kind << " on a disk " << d.disk;
+      EXPECT_EQ(error, reason) << image.kind << " on a disk " << d.disk;
+    }
+  }
 }
 
 class SavePngTest : public ::testing::Test {
