@@ -123,8 +123,8 @@ TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
   for (const auto& c : cases) {
     const Result r = Run({"/seed=1", c.argument, "/width=0"});  // the first rejection counts
     EXPECT_EQ(r.out, std::string("Invalid argument: ") + c.argument + "\n");
-    EXPECT_EQ(r.err, std::string("zelvo: ") + c.reason +
-                         "\nzelvo: see 'zelvo --help' for the options\n")
+    EXPECT_EQ(r.err,
+              std::string("zelvo: ") + c.reason + "\nzelvo: see 'zelvo --help' for the options\n")
         << c.argument;
     EXPECT_EQ(r.status, 2) << c.argument;
   }

@@ -132,7 +132,9 @@ std::string AcceptedValues(const Setting& s) {
 // "/" and a keyword without its "=": the option as the reasons name it.
 std::string OptionName(std::wstring_view keyword) {
   if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
-  return "/" + EncodeUtf8(keyword);
+  std::string name = "/";
+  name += EncodeUtf8(keyword);
+  return name;
 }
 
 // The reason for an option that no row takes, found from the keyword before its "=": the values
@@ -155,17 +157,21 @@ std::string ReasonForUnknown(std::wstring_view argument) {
     }
   }
   std::string values;
+  std::wstring_view valueSwitch;
   for (const Switch& s : kSwitches) {
     const size_t equals = s.keyword.find(L'=');
     if (equals != std::wstring_view::npos && named(s.keyword.substr(0, equals + 1))) {
       if (!values.empty()) values += " or ";
+      valueSwitch = s.keyword.substr(0, equals);
       values += EncodeUtf8(s.keyword.substr(equals + 1));
     } else if (equals == std::wstring_view::npos && named(s.keyword)) {
       return OptionName(s.keyword) + " takes no value";
     }
   }
-  if (!values.empty()) return "/" + EncodeUtf8(name) + " must be " + values;
-  return "\"" + EncodeUtf8(argument) + "\" is not an option";
+  if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
+  std::string quoted = "\"";
+  quoted += EncodeUtf8(argument);
+  return quoted + "\" is not an option";
 }
 
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
