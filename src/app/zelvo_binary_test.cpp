@@ -76,7 +76,7 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
 }
 
 TEST_F(ZelvoBinaryTest, RefusesAGridBeyondTheLimit) {
-  const Result r = Run({"/width=99999", "/height=99999"});
+  const Result r = Run({"/seed=1", "/width=99999", "/height=99999"});
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             "zelvo: a map of 25599745 x 25599745 points is too large: at most 1073741823 points "
