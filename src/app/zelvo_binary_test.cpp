@@ -180,8 +180,7 @@ TEST_F(ZelvoBinaryTest, CurrentFolderDeleted) {
 
 TEST_F(ZelvoBinaryTest, FullDisk) {
   // A file-size limit makes every write past 4 KiB fail as a full disk would (EFBIG once the
-  // signal that the limit raises is ignored). The tiny heightmap fits; the default-size maps do
-  // not.
+  // signal that the limit raises is ignored). Both files of a default-size map are larger.
   Launch launch({"/seed=5"});
   launch.inChild = [] {
     signal(SIGXFSZ, SIG_IGN);
