@@ -54,7 +54,7 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
   static const struct {
     std::vector<std::string> arguments;
     std::string out;
-    std::string err;  // "?" for the pointer to the help
+    std::string err;  // "?": a reason, then the pointer to the help
     int status;
   } cases[] = {
       {{"/?"}, kUsage, "", 0},
@@ -77,7 +77,12 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
   for (const auto& c : cases) {
     const Result r = Run(c.arguments);
     EXPECT_EQ(r.out, c.out) << c.arguments[0];
-    EXPECT_EQ(r.err, c.err == "?" ? seeHelp : c.err) << c.arguments[0];
+    // A rejection's reason is tested with the rest of the messages; the pointer to the help ends.
+    if (c.err == "?") {
+      EXPECT_TRUE(r.err.ends_with("\n" + seeHelp)) << c.arguments[0] << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.arguments[0];
+    }
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
     EXPECT_TRUE(Files().empty()) << c.arguments[0];
   }
