@@ -321,7 +321,9 @@ TEST_F(ZelvoBinaryTest, InterruptDuringSavesLeavesNoTemporaryFile) {
     const Result r = Run(launch);
     ASSERT_TRUE(sent) << context << ": no save was seen under way; nothing was tested";
     EXPECT_EQ(r.signal, c.signal) << context;
-    if (c.before > 0) EXPECT_LT(Files().size(), c.before) << context;
+    if (c.before > 0) {
+      EXPECT_LT(Files().size(), c.before) << context;
+    }
     for (const std::string& name : Files()) {
       EXPECT_EQ(name.find(".tmp"), std::string::npos) << context << ": " << name;
       EXPECT_TRUE(testing::ReadPng((folder_.Path() / name).string()).ok)
