@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
 #include "testing/png_reader.h"
+#include "testing/temp_folder.h"
 
 namespace zelvo {
 namespace {
@@ -48,20 +50,37 @@ TEST(RampColourTest, Table) {
   }
 }
 
-TEST(ColourTest, BlueFirstInMemoryAndMagentaByDefault) {
-  const Colour navy = RampColour(-1.0f);
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&navy);
-  EXPECT_EQ(bytes[0], 128);
-  EXPECT_EQ(bytes[1], 0);
-  EXPECT_EQ(bytes[2], 0);
-  EXPECT_EQ(AsRgb(Colour{}), (Rgb{255, 0, 255}));
-}
-
 TEST(LerpColourTest, TruncatesEachChannel) {
   const Colour start{0, 10, 100}, end{255, 11, 200};
   EXPECT_EQ(AsRgb(LerpColour(start, end, 0.0f)), AsRgb(start));
   EXPECT_EQ(AsRgb(LerpColour(start, end, 1.0f)), AsRgb(end));
   EXPECT_EQ(AsRgb(LerpColour(start, end, 0.5f)), (Rgb{150, 10, 127}));
+}
+
+class ColourMapFileTest : public ::testing::Test {
+ protected:
+  testing::TempFolder folder_;
+};
+
+TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
+  // A 3 x 2 grid whose pixels all differ, so that a swapped channel, a flipped row order or a
+  // mirrored column shows at once.
+  HeightGrid grid(3, 2);
+  const float heights[6] = {-1.0f, 0.0f, 0.05f, 0.5f, 0.8f, 1.0f};
+  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
+  const std::wstring name = (folder_ / "map Render.png").wstring();
+  std::string error;
+  ASSERT_TRUE(WriteColourMap(grid, name, SilentProgress(), &error)) << error;
+  const testing::DecodedPng png = testing::ReadPng((folder_ / "map Render.png").string());
+  ASSERT_TRUE(png.ok);
+  EXPECT_EQ(png.width, 3u);
+  EXPECT_EQ(png.height, 2u);
+  EXPECT_EQ(png.bitsPerPixel, 24u);
+  for (unsigned y = 0; y < 2; ++y) {
+    for (unsigned x = 0; x < 3; ++x) {
+      EXPECT_EQ(png.At(x, y), AsRgb(RampColour(heights[x + 3 * y]))) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
+
+#include "render/save_png.h"
+#include "testing/png_reader.h"
+#include "testing/temp_folder.h"
 
 namespace zelvo {
 namespace {
@@ -50,6 +56,49 @@ TEST(Level16Test, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Level16(c.height), c.level) << c.height;
+  }
+}
+
+// A 3 x 2 grid whose levels all differ, so that a flipped row order or a mirrored column shows at
+// once, read back with libpng: grey (colour type 0, not a palette) at the asked depth.
+TEST(HeightmapFileTest, RoundTripIsGreyTopRowFirst) {
+  const float heights[6] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -3.0f};
+  static const struct {
+    int bits;
+    unsigned levels[6];
+  } cases[] = {
+      {8, {0, 63, 127, 191, 255, 0}},
+      {16, {0, 16383, 32767, 49151, 65535, 0}},
+  };
+  HeightGrid grid(3, 2);
+  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
+  const testing::TempFolder folder;
+  for (const auto& c : cases) {
+    std::string error;
+    const std::unique_ptr<Picture> picture = MakeHeightmap(grid, c.bits, SilentProgress(), &error);
+    ASSERT_NE(picture, nullptr) << c.bits << error;
+    ASSERT_TRUE(
+        picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))
+        << c.bits << error;
+
+    const std::string bytes = folder.Contents("map Heightmap.png");
+    ASSERT_GT(bytes.size(), 26u) << c.bits;
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR") << c.bits;
+    EXPECT_EQ(bytes[25], 0) << c.bits << ": colour type";
+
+    const testing::DecodedPng png = testing::ReadPng((folder / "map Heightmap.png").string());
+    ASSERT_TRUE(png.ok) << c.bits;
+    EXPECT_EQ(png.bitDepth, static_cast<unsigned>(c.bits));
+    EXPECT_EQ(png.channels, 1u) << c.bits;
+    ASSERT_EQ(png.width, 3u) << c.bits;
+    ASSERT_EQ(png.height, 2u) << c.bits;
+    const size_t width = c.bits / 8;  // bytes per sample, most significant first
+    ASSERT_EQ(png.samples.size(), 6 * width) << c.bits;
+    for (size_t i = 0; i < 6; ++i) {
+      const unsigned level =
+          width == 1 ? png.samples[i] : unsigned{png.samples[2 * i]} << 8 | png.samples[2 * i + 1];
+      EXPECT_EQ(level, c.levels[i]) << c.bits << "-bit, point " << i;
+    }
   }
 }
 
