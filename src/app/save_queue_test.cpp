@@ -12,6 +12,7 @@
 #include <csignal>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,28 +60,87 @@ TEST(SaveQueueTest, ReportsInFileOrderWhateverOrderSavesFinish) {
 // there is room for the next one, so the pictures held at a time are bounded.
 TEST(SaveQueueTest, BoundsTheSavesAndPicturesHeldAtOnce) {
   for (unsigned limit : {1u, 2u, 3u}) {
-    std::atomic<int> running{0}, most{0}, alive{0}, mostAlive{0};
-    SaveQueue queue(limit);
-    for (int file = 0; file < 12; ++file) {
-      queue.WaitForRoom();
-      // The picture: counted while it exists.
-      auto picture = std::shared_ptr<int>(new int(++alive), [&](int* p) { --alive, delete p; });
-      mostAlive = std::max(mostAlive.load(), alive.load());
-      queue.Add(L"f", [&, picture](std::string*) {
-        const int now = ++running;
-        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+    for (bool waitFirst : {true, false}) {
+      std::atomic<int> running{0}, most{0}, alive{0}, mostAlive{0};
+      SaveQueue queue(limit);
+      for (int file = 0; file < 12; ++file) {
+        if (waitFirst) queue.WaitForRoom();
+        // The picture: counted while it exists.
+        auto picture = std::shared_ptr<int>(new int(++alive), [&](int* p) { --alive, delete p; });
+        mostAlive = std::max(mostAlive.load(), alive.load());
+        queue.Add(L"f", [&, picture](std::string*) {
+          const int now = ++running;
+          for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+          }
+          for (int spin = 0; spin < 2000; ++spin) std::this_thread::yield();
+          --running;
+          return true;
+        });
+        queue.Collect(false, [](const std::wstring&, bool, std::string_view) {});
+      }
+      queue.Collect(true, [](const std::wstring&, bool, std::string_view) {});
+      // Add waits for room itself, whether or not the caller waited before making the picture.
+      EXPECT_LE(most.load(), static_cast<int>(limit)) << limit << waitFirst;
+      EXPECT_LE(mostAlive.load(), static_cast<int>(limit) + 1) << limit << waitFirst;
+      EXPECT_EQ(alive.load(), 0) << limit << waitFirst;
+    }
+  }
+}
+
+// A save that fails while another runs beside it may have lacked what the other held (memory,
+// descriptors): it is tried again alone once the other is done, and that outcome is reported.
+// A save that fails alone, or with a limit of one, is not tried again.
+TEST(SaveQueueTest, AFailureBesideOthersIsTriedAgainAlone) {
+  for (unsigned limit : {1u, 3u}) {
+    std::atomic<int> running{0}, attempts{0}, refusals{0};
+    std::atomic<bool> started{false};
+    Outcomes outcomes;
+    {
+      SaveQueue queue(limit);
+      queue.Add(L"long", [&](std::string*) {
+        ++running;
+        for (int spin = 0; spin < 1000 && !started.load(); ++spin) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        for (int spin = 0; spin < 2000; ++spin) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         --running;
         return true;
       });
-      queue.Collect(false, [](const std::wstring&, bool, std::string_view) {});
+      queue.Add(L"needs it alone", [&](std::string* error) {
+        ++attempts;
+        started = true;
+        if (running.load() == 0) return true;
+        *error = "busy";
+        return false;
+      });
+      queue.Collect(true, outcomes.Recorder());
+      queue.Add(L"refused", [&](std::string* error) {
+        ++refusals;
+        *error = "refused";
+        return false;
+      });
+      queue.Collect(true, outcomes.Recorder());
     }
-    queue.Collect(true, [](const std::wstring&, bool, std::string_view) {});
-    EXPECT_LE(most.load(), static_cast<int>(limit)) << limit;
-    EXPECT_LE(mostAlive.load(), static_cast<int>(limit) + 1) << limit;  // + the one being made
-    EXPECT_EQ(alive.load(), 0) << limit;
+    EXPECT_EQ(outcomes.names, (std::vector<std::wstring>{L"long", L"needs it alone", L"refused"}))
+        << limit;
+    EXPECT_EQ(outcomes.failures, (std::vector<std::string>{"", "", "refused"})) << limit;
+    EXPECT_EQ(attempts.load(), limit == 1 ? 1 : 2) << limit;
+    EXPECT_EQ(refusals.load(), 1) << limit;
   }
+}
+
+// Whatever a save throws on its thread is a failure of that file, never the end of the process.
+TEST(SaveQueueTest, WhateverASaveThrowsIsAFailure) {
+  Outcomes outcomes;
+  {
+    SaveQueue queue(2);
+    queue.Add(L"a", [](std::string*) -> bool { throw std::runtime_error("disk on fire"); });
+    queue.Add(L"b", [](std::string*) -> bool { throw 42; });
+    queue.Add(L"c", [](std::string*) -> bool { throw std::bad_alloc(); });
+    queue.Collect(true, outcomes.Recorder());
+  }
+  EXPECT_EQ(outcomes.failures, (std::vector<std::string>{"disk on fire", "an unknown failure",
+                                                         "not enough memory to write the file"}));
 }
 
 TEST(SaveQueueTest, ALimitOfOneSavesOnTheCallingThread) {
