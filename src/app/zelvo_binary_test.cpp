@@ -63,8 +63,13 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
   for (const auto& c : cases) {
     const Result r = Run(c.arguments);
     EXPECT_EQ(r.out, c.out) << c.arguments[0];
-    EXPECT_EQ(r.err, c.status == 2 ? "zelvo: see 'zelvo --help' for the options\n" : "")
-        << c.arguments[0];
+    // A rejection's reason is tested with the rest of the messages; the pointer to the help ends.
+    const std::string hint = "zelvo: see 'zelvo --help' for the options\n";
+    if (c.status == 2) {
+      EXPECT_TRUE(r.err.ends_with("\n" + hint)) << c.arguments[0] << r.err;
+    } else {
+      EXPECT_EQ(r.err, "") << c.arguments[0];
+    }
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
   }
   EXPECT_TRUE(Files().empty());

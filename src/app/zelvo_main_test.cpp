@@ -84,8 +84,49 @@ TEST_F(ZelvoMainTest, RejectedArgumentPointsToTheHelp) {
   for (const char* argument : {"--wrap", "/width=0", "-v", "---help"}) {
     const Result r = Run({"/seed=x", "y", argument});  // misread before: the rejection alone
     EXPECT_EQ(r.out, std::string("Invalid argument: ") + argument + "\n");
-    EXPECT_EQ(r.err, "zelvo: see 'zelvo --help' for the options\n") << argument;
+    // The reason, then the pointer to the help; no warnings.
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << argument;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "zelvo: see 'zelvo --help' for the options\n")
+        << argument;
     EXPECT_EQ(r.status, 2) << argument;
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
+// The line between the rejection and the pointer to the help says what the option accepts.
+TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
+  static const struct {
+    const char* argument;
+    const char* reason;
+  } cases[] = {
+      {"/sectionsize=100", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"/sectionsize=0", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"-SECTIONSIZE=-64", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"/width=0", "/width must be a whole number from 1 to 2147483647"},
+      {"/Height=-3", "/height must be a whole number from 1 to 2147483647"},
+      {"/multiple=none", "/multiple must be a whole number from 1 to 2147483647"},
+      {"/seed", "/seed must be a whole number from -2147483648 to 2147483647"},
+      {"/roughness", "/roughness must be a number"},
+      {"/compression=10", "/compression must be a whole number from 0 to 9"},
+      {"/compression=1.5", "/compression must be a whole number from 0 to 9"},
+      {"/threads=0", "/threads must be a whole number from 1 to 64"},
+      {"/bits=12", "/bits must be 8 or 16"},
+      {"/BITS", "/bits must be 8 or 16"},
+      {"/raw=1", "/raw takes no value"},
+      {"-wrap=yes", "/wrap takes no value"},
+      {"/wraps", "\"/wraps\" is not an option"},
+      {"--wrap", "\"--wrap\" is not an option"},
+      {"/?x", "\"/?x\" is not an option"},
+      {"/", "\"/\" is not an option"},
+      {"/w\xC3\x84p", "\"/w\xC3\x84p\" is not an option"},  // as typed, in UTF-8
+  };
+  for (const auto& c : cases) {
+    const Result r = Run({"/seed=1", c.argument, "/width=0"});  // the first rejection counts
+    EXPECT_EQ(r.out, std::string("Invalid argument: ") + c.argument + "\n");
+    EXPECT_EQ(r.err,
+              std::string("zelvo: ") + c.reason + "\nzelvo: see 'zelvo --help' for the options\n")
+        << c.argument;
+    EXPECT_EQ(r.status, 2) << c.argument;
   }
   EXPECT_TRUE(Files().empty());
 }

@@ -58,6 +58,9 @@ struct ParseResult {
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
+  // kRejected: one line, UTF-8, saying what the rejected option accepts ("/width must be a whole
+  // number from 1 to 2147483647") or that it is no option. Every rejection sets it.
+  std::string reason;
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
 };
 
