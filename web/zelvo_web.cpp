@@ -146,7 +146,9 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* pairs) {
   for (const std::wstring& argument : arguments) argv.push_back(argument.c_str());
   const ParseResult parsed = ParseArguments(static_cast<int>(argv.size()), argv.data());
   if (parsed.stop == ParseResult::Stop::kRejected) {
-    return Hand("Invalid argument: " + EncodeUtf8(parsed.rejected));
+    std::string message = "Invalid argument: " + EncodeUtf8(parsed.rejected);
+    if (!parsed.reason.empty()) message += " (" + parsed.reason + ")";
+    return Hand(message);
   }
   if (parsed.stop != ParseResult::Stop::kNone) return Hand("not an option of a map");
   const GridSize size = GridSizeOf(parsed.options);
