@@ -30,7 +30,7 @@ struct RunOptions {
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
 };
 
 // An argument the run goes on with, but not as it was written.

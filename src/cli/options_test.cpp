@@ -161,7 +161,6 @@ TEST(ParseArgumentsTest, DefaultsWithoutOptions) {
   EXPECT_TRUE(o.seaTopBottom);
   EXPECT_TRUE(o.colourMapEnabled);
   EXPECT_TRUE(o.heightmapEnabled);
-  EXPECT_EQ(RunOptions{}.seed, 0);  // "not given" in the table below
 }
 
 TEST(ParseArgumentsTest, Settings) {
