@@ -272,8 +272,8 @@ TEST_F(FaultInjectionTest, EverySystemCallFailsOnce) {
   {
     std::istringstream lines(Read(trace));
     for (std::string line; std::getline(lines, line);) {
-      // "1234 write(3, ..." : each line begins with the thread's id.
-      line.erase(0, line.find(' ') + 1);
+      // "1234  write(3, ..." : each line begins with the thread's id, padded.
+      line.erase(0, line.find_first_not_of("0123456789 "));
       made[line.substr(0, line.find('('))]++;
     }
   }
