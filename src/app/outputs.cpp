@@ -5,13 +5,17 @@
 #include "render/float_heights.h"
 #include "render/heightmap.h"
 #include "render/raw_heightmap.h"
+#include "render/water.h"
 
 namespace zelvo {
 
 namespace {
 
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeColourMap(map.grid, progress, error);
+  if (map.drainage == nullptr) return MakeColourMap(map.grid, progress, error);
+  return MakeColourMap(map.grid, progress, error, [&map](Raster<Colour>& pixels) {
+    PaintWater(map.grid, *map.drainage, pixels);
+  });
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -20,6 +24,10 @@ std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeRawHeightmap(map.grid, progress, error);
+}
+
+std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::string* error) {
+  return MakeWaterMask(map.grid, *map.drainage, progress, error);
 }
 
 std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
@@ -35,6 +43,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, false,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
+    {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, true,
+     [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
 };
 
 }  // namespace

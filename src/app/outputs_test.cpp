@@ -58,7 +58,8 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     RecordingProgress progress;
     ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
     std::set<std::string> expected;
-    const std::wstring description = FormatDescription(5, 0.55f, 0.0f);
+    const std::wstring description = FormatDescription(5, 0.55f, 0.0f) +
+                                     DescribeRivers(options.riversEnabled, options.riverArea);
     for (const OutputKind* k : wanted) expected.insert(EncodeUtf8(OutputFileName(*k, description)));
     EXPECT_EQ(folder.Names(), expected) << name;
     EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;

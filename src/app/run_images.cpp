@@ -1,5 +1,7 @@
 #include "app/run_images.h"
 
+#include <memory>
+#include <new>
 #include <string>
 
 #include "app/description.h"
@@ -8,6 +10,7 @@
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -15,6 +18,8 @@ namespace zelvo {
 
 static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
               "a run without /compression= writes at the render layer's default level");
+static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
+              "/rivers alone draws rivers from the terrain layer's default area");
 
 namespace {
 
@@ -69,6 +74,17 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(HeightGrid::ByteSize(grid.Width(), grid.Height())) + " bytes)");
     return kExitFailure;
   }
+  // With /rivers, the water of the map, made after its terrain and read by its files.
+  std::unique_ptr<Drainage> drainage;
+  if (options.riversEnabled) {
+    drainage.reset(new (std::nothrow) Drainage(grid.Width(), grid.Height(),
+                                               {options.horizontalWrap, options.verticalWrap},
+                                               static_cast<uint32_t>(options.riverArea)));
+    if (drainage == nullptr || !drainage->Ok()) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      return kExitFailure;
+    }
+  }
 
   // A failure is reported, in file order, and the run goes on.
   bool allWritten = withPngs;
@@ -87,8 +103,15 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
-    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    const MapData map{grid, options};
+    if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
+    const std::wstring description =
+        FormatDescription(seed, options.roughness, options.waterLevel) +
+        DescribeRivers(options.riversEnabled, options.riverArea);
+    const MapData map{grid, options, drainage.get()};
     for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
       const std::wstring fileName = OutputFileName(*kind, description);
       saves.WaitForRoom();

@@ -73,6 +73,20 @@ constexpr Choice kChoices[] = {
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
 };
 
+// Options that turn a feature on, alone with the value of a default RunOptions ("rivers") or with
+// their own ("rivers=N", read as a Choice).
+struct Feature {
+  std::wstring_view keyword;  // without the "="
+  bool RunOptions::*enabled;
+  int32_t RunOptions::*value;
+  int32_t low;
+  int32_t high;
+};
+
+constexpr Feature kFeatures[] = {
+    {L"rivers", &RunOptions::riversEnabled, &RunOptions::riverArea, 1, 999'999'999},
+};
+
 // Reads `text` as a whole number within [low, high]; false for anything else.
 bool ReadChoice(std::wstring_view text, int32_t low, int32_t high, int32_t* value) {
   if (text.empty() || text.size() > 9) return false;
@@ -147,6 +161,18 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
     return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+  }
+  for (const Feature& f : kFeatures) {
+    if (!StartsWithFolded(keyword, f.keyword)) continue;
+    const std::wstring_view rest = keyword.substr(f.keyword.size());
+    int32_t value = RunOptions{}.*f.value;
+    if (!rest.empty() &&
+        (rest.front() != L'=' || !ReadChoice(rest.substr(1), f.low, f.high, &value))) {
+      return false;
+    }
+    options.*f.enabled = true;
+    options.*f.value = value;
+    return true;
   }
   return false;
 }

@@ -31,6 +31,8 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
+  int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
 };
 
 // An argument the run goes on with, but not as it was written.
