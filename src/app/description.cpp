@@ -75,4 +75,10 @@ std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
   return Widen(" Rivers=" + std::to_string(riverArea));
 }
 
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel) {
+  const std::wstring one = FormatDescription(first, roughness, waterLevel);
+  return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
+         one.substr(one.find(L' '));
+}
+
 }  // namespace zelvo

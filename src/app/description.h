@@ -19,6 +19,9 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
 // What a map with rivers adds to its description: " Rivers" from the default river area,
 // " Rivers=500" from another; nothing without rivers.
 std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea);
+// The description of a run's seeds from `first` to `last`, which names a file made from all its
+// maps: "Seeds 1-100 Roughness=0.55", the rest as FormatDescription writes it.
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel);
 
 }  // namespace zelvo
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/numbers.h"
+#include "core/utf8.h"
 
 namespace zelvo {
 
@@ -36,6 +37,9 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"quiet", &RunOptions::quiet, true, &RunOptions::quiet, true},
+    {L"strict", &RunOptions::strict, true, &RunOptions::strict, true},
+    {L"sheet", &RunOptions::sheet, true, &RunOptions::sheet, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };
@@ -87,6 +91,17 @@ constexpr Feature kFeatures[] = {
     {L"rivers", &RunOptions::riversEnabled, &RunOptions::riverArea, 1, 999'999'999},
 };
 
+// Options of the form keyword=text, where the text is kept as typed; it must not be empty.
+struct Text {
+  std::wstring_view keyword;
+  std::wstring RunOptions::*field;
+  const char* names;  // what the text names, for the reason: "a folder"
+};
+
+constexpr Text kTexts[] = {
+    {L"out=", &RunOptions::outFolder, "a folder"},
+};
+
 // Reads `text` as a whole number within [low, high]; false for anything else.
 bool ReadChoice(std::wstring_view text, int32_t low, int32_t high, int32_t* value) {
   if (text.empty() || text.size() > 9) return false;
@@ -127,10 +142,79 @@ bool Accepts(Accept accept, int32_t value) {
   return false;
 }
 
+// What a setting's value must be, for the reason given when it is refused or, with /strict, not
+// read whole.
+std::string AcceptedValues(const Setting& s) {
+  if (s.real != nullptr) return "a number";
+  switch (s.accept) {
+    case Accept::kAny:
+      return "a whole number from -2147483648 to 2147483647";
+    case Accept::kPositive:
+      return "a whole number from 1 to 2147483647";
+    case Accept::kPowerOfTwo:
+      return "a power of 2 from 1 to 1073741824";
+  }
+  return "";
+}
+
+// "/" and a keyword without its "=": the option as the reasons name it.
+std::string OptionName(std::wstring_view keyword) {
+  if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+  std::string name = "/";
+  name += EncodeUtf8(keyword);
+  return name;
+}
+
+std::string NotAnOption(std::wstring_view argument) {
+  std::string reason = "\"";
+  reason += EncodeUtf8(argument);
+  return reason + "\" is not an option";
+}
+
+// The reason for an option that no row takes, found from the keyword before its "=": the values
+// a setting or a choice accepts, the values of switches written keyword=value ("bits=8"), that a
+// switch takes no value, or else that the argument is no option.
+std::string ReasonForUnknown(std::wstring_view argument) {
+  std::wstring_view name = argument.substr(1);
+  name = name.substr(0, name.find(L'='));
+  const auto named = [&](std::wstring_view keyword) {
+    if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+    return !name.empty() && name.size() == keyword.size() && StartsWithFolded(name, keyword);
+  };
+  for (const Setting& s : kSettings) {
+    if (named(s.keyword)) return OptionName(s.keyword) + " must be " + AcceptedValues(s);
+  }
+  for (const Choice& c : kChoices) {
+    if (named(c.keyword)) {
+      return OptionName(c.keyword) + " must be a whole number from " + std::to_string(c.low) +
+             " to " + std::to_string(c.high);
+    }
+  }
+  for (const Text& t : kTexts) {
+    if (named(t.keyword)) return OptionName(t.keyword) + " must name " + t.names;
+  }
+  std::string values;
+  std::wstring_view valueSwitch;
+  for (const Switch& s : kSwitches) {
+    const size_t equals = s.keyword.find(L'=');
+    if (equals != std::wstring_view::npos && named(s.keyword.substr(0, equals + 1))) {
+      if (!values.empty()) values += " or ";
+      valueSwitch = s.keyword.substr(0, equals);
+      values += EncodeUtf8(s.keyword.substr(equals + 1));
+    } else if (equals == std::wstring_view::npos && named(s.keyword)) {
+      return OptionName(s.keyword) + " takes no value";
+    }
+  }
+  if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
+  return NotAnOption(argument);
+}
+
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused. A number value that is not read whole adds a warning.
+// is refused, and then sets *reason, when given, to what the option accepts. A number value that
+// is not read whole adds a warning. A new option is a row in one of the tables above, which
+// gives its reason too; an option read otherwise must set *reason itself.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
-                 std::vector<ParseWarning>& warnings) {
+                 std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
   for (const Switch& s : kSwitches) {
     if (keyword.size() == s.keyword.size() && StartsWithFolded(keyword, s.keyword)) {
@@ -148,10 +232,17 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       read = options.*s.real = ReadReal(value, &used);
     } else {
       const int32_t number = ReadInteger(value, &used);
-      if (!Accepts(s.accept, number)) return false;
+      if (!Accepts(s.accept, number)) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       read = options.*s.integer = number;
     }
     if (used == 0 || used < value.size()) {
+      if (options.strict) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       warnings.push_back({ParseWarning::Kind::kNumberCut, std::wstring(argument),
                           std::wstring(argument.substr(0, 1 + s.keyword.size())), read,
                           s.real != nullptr, L""});
@@ -160,20 +251,33 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   }
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
-    return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+    if (ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field))) {
+      return true;
+    }
+    break;
   }
   for (const Feature& f : kFeatures) {
     if (!StartsWithFolded(keyword, f.keyword)) continue;
     const std::wstring_view rest = keyword.substr(f.keyword.size());
+    if (!rest.empty() && rest.front() != L'=') continue;
     int32_t value = RunOptions{}.*f.value;
-    if (!rest.empty() &&
-        (rest.front() != L'=' || !ReadChoice(rest.substr(1), f.low, f.high, &value))) {
+    if (!rest.empty() && !ReadChoice(rest.substr(1), f.low, f.high, &value)) {
+      if (reason != nullptr) {
+        *reason = OptionName(f.keyword) + " must be a whole number from " + std::to_string(f.low) +
+                  " to " + std::to_string(f.high);
+      }
       return false;
     }
     options.*f.enabled = true;
     options.*f.value = value;
     return true;
   }
+  for (const Text& t : kTexts) {
+    if (!StartsWithFolded(keyword, t.keyword) || keyword.size() == t.keyword.size()) continue;
+    options.*t.field = keyword.substr(t.keyword.size());
+    return true;
+  }
+  if (reason != nullptr) *reason = ReasonForUnknown(argument);
   return false;
 }
 
@@ -211,7 +315,7 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, nullptr) && unused.empty()) {
     warning.meant = option;
   }
   return warning;
@@ -233,18 +337,39 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
 
   // The clock's seconds, cut to their low 32 bits and taken as a signed value.
   result.options.seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
+  // /strict counts wherever it stands, so that it holds for the arguments before it too.
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring_view argument = argv[i];
+    if (IsOption(argument) && argument.size() == 7 &&
+        StartsWithFolded(argument.substr(1), L"strict")) {
+      result.options.strict = true;
+    }
+  }
 
+  const auto reject = [&](std::wstring_view argument) {
+    result.stop = ParseResult::Stop::kRejected;
+    result.rejected = argument;
+    return result;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
     if (!IsOption(argument)) {
-      result.warnings.push_back(IgnoredArgument(argument));
+      ParseWarning warning = IgnoredArgument(argument);
+      if (result.options.strict) {
+        result.reason = NotAnOption(argument);
+        result.reason += warning.meant.empty()
+                             ? ": options begin with / or -"
+                             : "; did you mean " + EncodeUtf8(warning.meant) + "?";
+        return reject(argument);
+      }
+      result.warnings.push_back(std::move(warning));
       continue;
     }
-    if (!ApplyOption(argument, result.options, result.warnings)) {
-      result.stop = ParseResult::Stop::kRejected;
-      result.rejected = argument;
-      return result;
+    if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
+      return reject(argument);
     }
+    if (StartsWithFolded(argument.substr(1), L"seed=")) result.seedFromClock = false;
+    if (StartsWithFolded(argument.substr(1), L"out=")) result.outArgument = argument;
   }
   return result;
 }

@@ -87,10 +87,20 @@ void MarkWater(const HeightGrid& grid, const Drainage& drainage, Raster<uint8_t>
                     [levels](size_t p, uint8_t level) { levels[p] = level; });
 }
 
-void PaintWater(const HeightGrid& grid, const Drainage& drainage, Raster<Colour>& pixels) {
+void PaintWater(const HeightGrid& grid, const Drainage& drainage, Raster<Colour>& pixels,
+                uint32_t left, uint32_t top) {
   Colour* colours = pixels.Data();
-  ForEachWaterPoint(grid, drainage, nullptr, [colours](size_t p, uint8_t level) {
-    colours[p] = level == kMaskLake ? kLakeColour : kRiverColour;
+  const Colour water[2] = {kRiverColour, kLakeColour};
+  if (left == 0 && top == 0 && pixels.Width() == grid.Width()) {
+    ForEachWaterPoint(grid, drainage, nullptr, [colours, &water](size_t p, uint8_t level) {
+      colours[p] = water[level == kMaskLake];
+    });
+    return;
+  }
+  const uint32_t width = grid.Width();
+  ForEachWaterPoint(grid, drainage, nullptr, [&](size_t p, uint8_t level) {
+    pixels.At(left + static_cast<uint32_t>(p % width), top + static_cast<uint32_t>(p / width)) =
+        water[level == kMaskLake];
   });
 }
 

@@ -36,9 +36,11 @@ inline constexpr Colour kLakeColour{208, 96, 40};
 void MarkWater(const HeightGrid& grid, const Drainage& drainage, Raster<uint8_t>& mask,
                Progress& progress);
 
-// Paints kLakeColour and kRiverColour over `pixels` where MarkWater marks lakes and rivers.
-// Reports nothing. REQUIRES: as MarkWater.
-void PaintWater(const HeightGrid& grid, const Drainage& drainage, Raster<Colour>& pixels);
+// Paints kLakeColour and kRiverColour over `pixels` where MarkWater marks lakes and rivers, point
+// (x, y) at pixel (left + x, top + y). Reports nothing. REQUIRES: grid and drainage of one size,
+// drainage made from grid; the map fits `pixels` at (left, top).
+void PaintWater(const HeightGrid& grid, const Drainage& drainage, Raster<Colour>& pixels,
+                uint32_t left = 0, uint32_t top = 0);
 
 // Makes the water mask, reporting the step of MarkWater and the note "Compressing...": a picture
 // that saves as an 8-bit grey PNG file. Returns null, with the reason in *error and nothing
