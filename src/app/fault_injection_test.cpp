@@ -174,10 +174,12 @@ class FaultInjectionTest : public ::testing::Test {
     if (!root_.empty()) fs::remove_all(root_);
   }
 
-  // The batch with `threads` save threads, with the 8-bit heightmap or the 16-bit one.
+  // The batch with `threads` save threads, with the 8-bit heightmap or the 16-bit one: maps of
+  // 13 x 9 points whose pictures all differ upside down, so that a flipped file shows.
   static std::vector<std::string> Batch(int threads) {
-    std::vector<std::string> arguments = testing::Tiny(
-        {"/seed=3", "/multiple=2", "/raw", "/float", "/threads=" + std::to_string(threads)});
+    std::vector<std::string> arguments = {
+        "/seed=3",     "/width=3", "/height=2", "/sectionsize=4",
+        "/multiple=2", "/raw",     "/float",    "/threads=" + std::to_string(threads)};
     if (threads > 1) arguments.push_back("/bits=16");
     return arguments;
   }
