@@ -4,6 +4,8 @@
 #include "render/colour.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
+#include "render/ramp.h"
 #include "render/raw_heightmap.h"
 
 namespace zelvo {
@@ -11,11 +13,24 @@ namespace zelvo {
 namespace {
 
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeColourMap(map.grid, progress, error);
+  ColourMapStyle style;
+  if (map.options.shade) {
+    style.hillshade = map.hillshade.Get(progress, error);
+    if (style.hillshade == nullptr) return nullptr;
+  }
+  if (!map.options.customRamp) return MakeColourMap(map.grid, style, progress, error);
+  const MapRamp ramp(map.options.ramp, map.grid);
+  style.ramp = &ramp;
+  return MakeColourMap(map.grid, style, progress, error);
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, progress, error);
+}
+
+std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::string* error) {
+  const Raster<uint8_t>* shade = map.hillshade.Get(progress, error);
+  return shade == nullptr ? nullptr : MakeHillshadePicture(*shade, progress, error);
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -31,6 +46,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.colourMapEnabled; }, ColourMap},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, true,
      [](const RunOptions& o) { return o.heightmapEnabled; }, Heightmap},
+    {L"/hillshade", L" Hillshade.png", "the hillshade", false, true,
+     [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, false,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, false,
@@ -38,6 +55,25 @@ constexpr OutputKind kOutputKinds[] = {
 };
 
 }  // namespace
+
+const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
+  if (shade_ != nullptr) return shade_.get();
+  std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
+                                             Raster<uint8_t>(grid_.Width(), grid_.Height()));
+  if (shade == nullptr || shade->Data() == nullptr) {
+    *error = "not enough memory for the hillshade";
+    return nullptr;
+  }
+  HillshadeLight light;
+  light.zFactor = ZFactorOf(options_);
+  light.azimuth = options_.azimuth;
+  light.multidirectional = options_.multidirectional;
+  light.wrapColumns = options_.horizontalWrap;
+  light.wrapRows = options_.verticalWrap;
+  ComputeHillshade(grid_, light, *shade, progress);
+  shade_ = std::move(shade);
+  return shade_.get();
+}
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }
 

@@ -88,7 +88,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    const MapData map{grid, options};
+    LazyHillshade hillshade(grid, options);
+    const MapData map{grid, options, hillshade};
     for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
       const std::wstring fileName = OutputFileName(*kind, description);
       saves.WaitForRoom();

@@ -36,6 +36,9 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"hillshade", &RunOptions::hillshadeEnabled, true, &RunOptions::hillshadeEnabled, true},
+    {L"shade", &RunOptions::shade, true, &RunOptions::shade, true},
+    {L"multidirectional", &RunOptions::multidirectional, true, &RunOptions::multidirectional, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };
@@ -71,6 +74,23 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Options of the form keyword=D whose value must be a decimal number written whole, from `low`
+// (excluded when `lowExcluded`) to `high`. An option may also turn a switch off: one light's
+// azimuth replaces the four lights, and the later of the two counts.
+struct Decimal {
+  std::wstring_view keyword;
+  float RunOptions::*field;
+  double low;
+  bool lowExcluded;
+  double high;
+  bool RunOptions::*turnsOff;  // or null
+};
+
+constexpr Decimal kDecimals[] = {
+    {L"zfactor=", &RunOptions::zFactor, 0, true, 1e30, nullptr},
+    {L"azimuth=", &RunOptions::azimuth, 0, false, 360, &RunOptions::multidirectional},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.
@@ -114,9 +134,10 @@ bool Accepts(Accept accept, int32_t value) {
 }
 
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused. A number value that is not read whole adds a warning.
+// is refused, with the reason in *reason when there is more to say. A number value that is not
+// read whole adds a warning.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
-                 std::vector<ParseWarning>& warnings) {
+                 std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
   for (const Switch& s : kSwitches) {
     if (keyword.size() == s.keyword.size() && StartsWithFolded(keyword, s.keyword)) {
@@ -147,6 +168,27 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
     return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+  }
+  for (const Decimal& d : kDecimals) {
+    if (!StartsWithFolded(keyword, d.keyword)) continue;
+    const std::wstring_view text = keyword.substr(d.keyword.size());
+    size_t used = 0;
+    const float value = ReadReal(text, &used);
+    if (used == 0 || used < text.size() || !(d.lowExcluded ? value > d.low : value >= d.low) ||
+        !(value <= d.high)) {
+      return false;
+    }
+    options.*d.field = value;
+    if (d.turnsOff != nullptr) options.*d.turnsOff = false;
+    return true;
+  }
+  // The ramp is read now, so that a file that cannot be used stops the run before any map.
+  if (StartsWithFolded(keyword, L"ramp=")) {
+    RampFile ramp;
+    if (!ReadRamp(keyword.substr(5), &ramp, reason)) return false;
+    options.customRamp = true;
+    options.ramp = std::move(ramp);
+    return true;
   }
   return false;
 }
@@ -180,18 +222,23 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
   }
   RunOptions scratch;
   std::vector<ParseWarning> unused;
+  std::string reason;
   if (const ParseResult::Stop request = RequestOf(option);
       request == ParseResult::Stop::kHelp || request == ParseResult::Stop::kUsage) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, &reason) && unused.empty()) {
     warning.meant = option;
   }
   return warning;
 }
 
 }  // namespace
+
+double ZFactorOf(const RunOptions& options) {
+  return options.zFactor > 0 ? options.zFactor : options.sectionSize / 10.0;
+}
 
 ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
   ParseResult result;
@@ -214,7 +261,7 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
       result.warnings.push_back(IgnoredArgument(argument));
       continue;
     }
-    if (!ApplyOption(argument, result.options, result.warnings)) {
+    if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
       result.stop = ParseResult::Stop::kRejected;
       result.rejected = argument;
       return result;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/ramp.h"
+
 namespace zelvo {
 
 // Every setting of a run. A record from ParseArguments has widthInSections, heightInSections
@@ -31,7 +33,19 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  bool hillshadeEnabled = false;     // /hillshade: also an 8-bit hillshade PNG for every map
+  bool shade = false;                // /shade: the colour map's land shaded by the hillshade
+  float zFactor = 0;                 // /zfactor=: the hillshade's vertical exaggeration, > 0;
+                                     // 0: sectionSize / 10
+  float azimuth = 315;               // /azimuth=: the light's direction, degrees from north, 0-360
+  bool multidirectional = false;     // /multidirectional: four lights instead of one
+  bool customRamp = false;           // /ramp=: the colour map coloured by `ramp`
+  RampFile ramp = {};
 };
+
+// The hillshade's z-factor the options ask for: /zfactor=, or sectionSize / 10 so that the same
+// island made at another section size is shaded alike.
+double ZFactorOf(const RunOptions& options);
 
 // An argument the run goes on with, but not as it was written.
 struct ParseWarning {
@@ -58,6 +72,7 @@ struct ParseResult {
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
+  std::string reason;                  // kRejected: why the argument could not be used, or empty
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
 };
 

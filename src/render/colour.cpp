@@ -1,6 +1,8 @@
 #include "render/colour.h"
 
+#include "render/ramp.h"
 #include "render/save_png.h"
+#include "render/shading.h"
 
 namespace zelvo {
 
@@ -73,9 +75,27 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
                                        std::string* error) {
-  return MakeRasterPicture<Colour>(
-      grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, progress,
-      error);
+  return MakeColourMap(grid, ColourMapStyle{}, progress, error);
+}
+
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                                       Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<Colour>> picture(
+      new (std::nothrow) RasterPicture<Colour>(grid.Width(), grid.Height(), SaveColourPng));
+  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
+    *error = kColourText.noMemory;
+    return nullptr;
+  }
+  if (style.ramp == nullptr) {
+    Colourise(grid, picture->Pixels(), progress);
+  } else {
+    const MapRamp& ramp = *style.ramp;
+    ConvertRows(grid, picture->Pixels(), progress, kColourText.title,
+                [&ramp](float height) { return ramp.At(height); });
+  }
+  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture->Pixels());
+  progress.Note(kColourText.after);
+  return picture;
 }
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,

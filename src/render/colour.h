@@ -39,6 +39,19 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
                                        std::string* error);
 
+class MapRamp;
+
+// How a colour map is coloured, beyond the built-in ramp.
+struct ColourMapStyle {
+  const MapRamp* ramp = nullptr;               // the ramp that colours heights; null: the built-in
+  const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
+};
+
+// MakeColourMap with `style`: the heights coloured by its ramp in the step "Colourising", then
+// the land shaded by its hillshade. REQUIRES: a hillshade has the grid's width and height.
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                                       Progress& progress, std::string* error);
+
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
