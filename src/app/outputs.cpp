@@ -12,16 +12,23 @@ namespace zelvo {
 
 namespace {
 
+// The picture's memory is had first, so that a map short of memory reports no step.
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
+  if (picture == nullptr) return nullptr;
   ColourMapStyle style;
   if (map.options.shade) {
     style.hillshade = map.hillshade.Get(progress, error);
     if (style.hillshade == nullptr) return nullptr;
   }
-  if (!map.options.customRamp) return MakeColourMap(map.grid, style, progress, error);
+  if (!map.options.customRamp) {
+    PaintColourMap(map.grid, style, *picture, progress);
+    return picture;
+  }
   const MapRamp ramp(map.options.ramp, map.grid);
   style.ramp = &ramp;
-  return MakeColourMap(map.grid, style, progress, error);
+  PaintColourMap(map.grid, style, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -29,8 +36,13 @@ std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::
 }
 
 std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<uint8_t>> picture =
+      NewHillshadePicture(map.grid.Width(), map.grid.Height(), error);
+  if (picture == nullptr) return nullptr;
   const Raster<uint8_t>* shade = map.hillshade.Get(progress, error);
-  return shade == nullptr ? nullptr : MakeHillshadePicture(*shade, progress, error);
+  if (shade == nullptr) return nullptr;
+  FillHillshadePicture(*shade, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {

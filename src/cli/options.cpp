@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/numbers.h"
+#include "core/utf8.h"
 
 namespace zelvo {
 
@@ -86,11 +87,13 @@ struct Decimal {
   bool lowExcluded;
   double high;
   bool RunOptions::*turnsOff;  // or null
+  const char* accepts;         // the values, as the reason names them
 };
 
 constexpr Decimal kDecimals[] = {
-    {L"zfactor=", &RunOptions::zFactor, 0, true, 1e30, nullptr},
-    {L"azimuth=", &RunOptions::azimuth, 0, false, 360, &RunOptions::multidirectional},
+    {L"zfactor=", &RunOptions::zFactor, 0, true, 1e6, nullptr, "a number above 0, at most 1000000"},
+    {L"azimuth=", &RunOptions::azimuth, 0, false, 360, &RunOptions::multidirectional,
+     "a number from 0 to 360"},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.
@@ -133,9 +136,81 @@ bool Accepts(Accept accept, int32_t value) {
   return false;
 }
 
+// What a setting's value must be, for the reason given when it is refused or, with /strict, not
+// read whole.
+std::string AcceptedValues(const Setting& s) {
+  if (s.real != nullptr) return "a number";
+  switch (s.accept) {
+    case Accept::kAny:
+      return "a whole number from -2147483648 to 2147483647";
+    case Accept::kPositive:
+      return "a whole number from 1 to 2147483647";
+    case Accept::kPowerOfTwo:
+      return "a power of 2 from 1 to 1073741824";
+  }
+  return "";
+}
+
+// "/" and a keyword without its "=": the option as the reasons name it.
+std::string OptionName(std::wstring_view keyword) {
+  if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+  std::string name = "/";
+  name += EncodeUtf8(keyword);
+  return name;
+}
+
+// The reason for an option that no row takes, found from the keyword before its "=": the values
+// a setting or a choice accepts, the values of switches written keyword=value ("bits=8"), that a
+// switch takes no value, or else that the argument is no option.
+std::string ReasonForUnknown(std::wstring_view argument) {
+  std::wstring_view name = argument.substr(1);
+  name = name.substr(0, name.find(L'='));
+  const auto named = [&](std::wstring_view keyword) {
+    if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+    return !name.empty() && name.size() == keyword.size() && StartsWithFolded(name, keyword);
+  };
+  for (const Setting& s : kSettings) {
+    if (named(s.keyword)) return OptionName(s.keyword) + " must be " + AcceptedValues(s);
+  }
+  for (const Choice& c : kChoices) {
+    if (named(c.keyword)) {
+      return OptionName(c.keyword) + " must be a whole number from " + std::to_string(c.low) +
+             " to " + std::to_string(c.high);
+    }
+  }
+  for (const Decimal& d : kDecimals) {
+    if (named(d.keyword)) return OptionName(d.keyword) + " must be " + d.accepts;
+  }
+  if (named(L"ramp=")) {
+    std::string builtIn;
+    for (const std::string_view ramp : BuiltInRampNames()) {
+      builtIn += builtIn.empty() ? " " : ", ";
+      builtIn += ramp;
+    }
+    return "/ramp must name a ramp file or a built-in ramp:" + builtIn;
+  }
+  std::string values;
+  std::wstring_view valueSwitch;
+  for (const Switch& s : kSwitches) {
+    const size_t equals = s.keyword.find(L'=');
+    if (equals != std::wstring_view::npos && named(s.keyword.substr(0, equals + 1))) {
+      if (!values.empty()) values += " or ";
+      valueSwitch = s.keyword.substr(0, equals);
+      values += EncodeUtf8(s.keyword.substr(equals + 1));
+    } else if (equals == std::wstring_view::npos && named(s.keyword)) {
+      return OptionName(s.keyword) + " takes no value";
+    }
+  }
+  if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
+  std::string quoted = "\"";
+  quoted += EncodeUtf8(argument);
+  return quoted + "\" is not an option";
+}
+
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused, with the reason in *reason when there is more to say. A number value that is not
-// read whole adds a warning.
+// is refused, and then sets *reason, when given, to what the option accepts. A number value that
+// is not read whole adds a warning. A new option is a row in one of the tables above, which
+// gives its reason too; an option read otherwise must set *reason itself.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
                  std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
@@ -155,7 +230,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       read = options.*s.real = ReadReal(value, &used);
     } else {
       const int32_t number = ReadInteger(value, &used);
-      if (!Accepts(s.accept, number)) return false;
+      if (!Accepts(s.accept, number)) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       read = options.*s.integer = number;
     }
     if (used == 0 || used < value.size()) {
@@ -167,7 +245,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   }
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
-    return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+    if (ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field))) {
+      return true;
+    }
+    break;
   }
   for (const Decimal& d : kDecimals) {
     if (!StartsWithFolded(keyword, d.keyword)) continue;
@@ -176,7 +257,7 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
     const float value = ReadReal(text, &used);
     if (used == 0 || used < text.size() || !(d.lowExcluded ? value > d.low : value >= d.low) ||
         !(value <= d.high)) {
-      return false;
+      break;
     }
     options.*d.field = value;
     if (d.turnsOff != nullptr) options.*d.turnsOff = false;
@@ -185,11 +266,16 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   // The ramp is read now, so that a file that cannot be used stops the run before any map.
   if (StartsWithFolded(keyword, L"ramp=")) {
     RampFile ramp;
-    if (!ReadRamp(keyword.substr(5), &ramp, reason)) return false;
+    std::string why;
+    if (!ReadRamp(keyword.substr(5), &ramp, &why)) {
+      if (reason != nullptr) *reason = why;
+      return false;
+    }
     options.customRamp = true;
     options.ramp = std::move(ramp);
     return true;
   }
+  if (reason != nullptr) *reason = ReasonForUnknown(argument);
   return false;
 }
 
@@ -222,13 +308,12 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
   }
   RunOptions scratch;
   std::vector<ParseWarning> unused;
-  std::string reason;
   if (const ParseResult::Stop request = RequestOf(option);
       request == ParseResult::Stop::kHelp || request == ParseResult::Stop::kUsage) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused, &reason) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, nullptr) && unused.empty()) {
     warning.meant = option;
   }
   return warning;

@@ -80,22 +80,34 @@ std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progres
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
                                        Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(grid, error);
+  if (picture != nullptr) PaintColourMap(grid, style, *picture, progress);
+  return picture;
+}
+
+std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
+                                                        std::string* error) {
   std::unique_ptr<RasterPicture<Colour>> picture(
       new (std::nothrow) RasterPicture<Colour>(grid.Width(), grid.Height(), SaveColourPng));
   if (picture == nullptr || picture->Pixels().Data() == nullptr) {
     *error = kColourText.noMemory;
     return nullptr;
   }
+  return picture;
+}
+
+void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                    RasterPicture<Colour>& picture, Progress& progress) {
   if (style.ramp == nullptr) {
-    Colourise(grid, picture->Pixels(), progress);
+    Colourise(grid, picture.Pixels(), progress);
   } else {
     const MapRamp& ramp = *style.ramp;
-    ConvertRows(grid, picture->Pixels(), progress, kColourText.title,
+    ConvertRows(grid, picture.Pixels(), progress, kColourText.title,
                 [&ramp](float height) { return ramp.At(height); });
   }
-  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture->Pixels());
+  // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
+  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture.Pixels());
   progress.Note(kColourText.after);
-  return picture;
 }
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,

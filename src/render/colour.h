@@ -47,10 +47,18 @@ struct ColourMapStyle {
   const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
 };
 
-// MakeColourMap with `style`: the heights coloured by its ramp in the step "Colourising", then
-// the land shaded by its hillshade. REQUIRES: a hillshade has the grid's width and height.
+// MakeColourMap with `style`: NewColourPicture, then PaintColourMap.
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
                                        Progress& progress, std::string* error);
+
+// The two steps of MakeColourMap, for a caller with more to get in between. The first makes an
+// unpainted picture of the grid's size, or returns null, with the reason in *error, when there is
+// no memory for it; the second colours the heights by the style's ramp in the step
+// "Colourising", shades the land by its hillshade and notes "Compressing...".
+// REQUIRES: the picture and a hillshade have the grid's width and height.
+std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid, std::string* error);
+void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                    RasterPicture<Colour>& picture, Progress& progress);
 
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.

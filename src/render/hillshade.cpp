@@ -1,5 +1,6 @@
 #include "render/hillshade.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -185,17 +186,21 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
   progress.End();
 }
 
-std::unique_ptr<Picture> MakeHillshadePicture(const Raster<uint8_t>& shade, Progress& progress,
-                                              std::string* error) {
+std::unique_ptr<RasterPicture<uint8_t>> NewHillshadePicture(uint32_t width, uint32_t height,
+                                                            std::string* error) {
   std::unique_ptr<RasterPicture<uint8_t>> picture(
-      new (std::nothrow) RasterPicture<uint8_t>(shade.Width(), shade.Height(), SaveGrey8Png));
+      new (std::nothrow) RasterPicture<uint8_t>(width, height, SaveGrey8Png));
   if (picture == nullptr || picture->Pixels().Data() == nullptr) {
     *error = kHillshadeText.noMemory;
     return nullptr;
   }
-  std::copy(shade.Data(), shade.Data() + shade.Count(), picture->Pixels().Data());
-  progress.Note(kHillshadeText.after);
   return picture;
+}
+
+void FillHillshadePicture(const Raster<uint8_t>& shade, RasterPicture<uint8_t>& picture,
+                          Progress& progress) {
+  std::copy(shade.Data(), shade.Data() + shade.Count(), picture.Pixels().Data());
+  progress.Note(kHillshadeText.after);
 }
 
 }  // namespace zelvo

@@ -40,10 +40,15 @@ void SinCosDegrees(double degrees, double* sine, double* cosine);
 void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raster<uint8_t>& shade,
                       Progress& progress);
 
-// A picture of a copy of `shade` that saves as an 8-bit grey PNG file, noting "Compressing...".
-// Returns null, with the reason in *error and nothing reported, when there is no memory for it.
-std::unique_ptr<Picture> MakeHillshadePicture(const Raster<uint8_t>& shade, Progress& progress,
-                                              std::string* error);
+// An empty picture of width x height that saves as an 8-bit grey PNG file. Returns null, with
+// the reason in *error, when there is no memory for it.
+std::unique_ptr<RasterPicture<uint8_t>> NewHillshadePicture(uint32_t width, uint32_t height,
+                                                            std::string* error);
+
+// Copies `shade` into `picture` and notes "Compressing...".
+// REQUIRES: both have the same width and height.
+void FillHillshadePicture(const Raster<uint8_t>& shade, RasterPicture<uint8_t>& picture,
+                          Progress& progress);
 
 }  // namespace zelvo
 
