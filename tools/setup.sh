@@ -3,12 +3,14 @@
 #   tools/setup.sh          the generator: compiler, CMake, Ninja, FreeImage
 #   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng and libtiff (the tests read
 #                           PNG and TIFF files back with them), clang with its sanitizer and
-#                           fuzzer runtimes, valgrind, and strace (tests trace system calls)
+#                           fuzzer runtimes, valgrind, strace (tests trace system calls), and
+#                           gdal-bin (the hillshade and the colour ramps are compared with gdaldem)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev clang libclang-rt-dev valgrind strace)
+  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev clang libclang-rt-dev valgrind strace
+    gdal-bin)
 fi
 
 missing=()

@@ -101,9 +101,7 @@ void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
   if (style.ramp == nullptr) {
     Colourise(grid, picture.Pixels(), progress);
   } else {
-    const MapRamp& ramp = *style.ramp;
-    ConvertRows(grid, picture.Pixels(), progress, kColourText.title,
-                [&ramp](float height) { return ramp.At(height); });
+    style.ramp->Colourise(grid, picture.Pixels(), progress);
   }
   // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
   if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture.Pixels());

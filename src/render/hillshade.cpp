@@ -80,9 +80,11 @@ uint8_t Level(double value) {
 
 // One row of the hillshade from the three padded rows of its window. x is the west-east and y the
 // south-north component of the gradient times the z-factor; every sum and product is taken in
-// double in the order written, so the result is the same wherever it is computed.
+// double in the order written, so the result is the same wherever it is computed. The loop has
+// no branches, so that the compiler can work on several points at once.
+template <bool kMultidirectional>
 void ShadeRow(const float* north, const float* middle, const float* south, uint32_t width,
-              const LightTerms& t, bool multidirectional, uint8_t* out) {
+              const LightTerms& t, uint8_t* out) {
   for (uint32_t i = 0; i < width; ++i) {
     const double a0 = north[i], a1 = north[i + 1], a2 = north[i + 2];
     const double a3 = middle[i], a5 = middle[i + 2];
@@ -93,10 +95,11 @@ void ShadeRow(const float* north, const float* middle, const float* south, uint3
     const double yy = y * y;
     const double slope = std::sqrt(1.0 + (xx + yy));
     double value;
-    if (!multidirectional) {
+    if constexpr (!kMultidirectional) {
       const double cang254 =
           (t.sinAltitude254 - (y * t.cosAzCosAlt254 - x * t.sinAzCosAlt254)) / slope;
-      value = cang254 <= 0.0 ? 1.0 : 1.0 + cang254;
+      // 1 where the point faces away from the light (or lies in its own shadow).
+      value = 1.0 + (cang254 > 0.0 ? cang254 : 0.0);
     } else {
       // Mark's weights: each light counts by the square of the sine of the angle between its
       // direction and the aspect.
@@ -109,7 +112,9 @@ void ShadeRow(const float* north, const float* middle, const float* south, uint3
         v = v > 0.0 ? v : 0.0;
         lit = lit + weights[k] * v;
       }
-      value = sum == 0.0 ? 1.0 + t.sinAltitude254 : 1.0 + 127.0 * ((lit / sum) / slope);
+      // A flat point has no aspect to weigh the lights by: it is lit as by any one of them.
+      const double shaded = 1.0 + 127.0 * ((lit / sum) / slope);
+      value = sum == 0.0 ? 1.0 + t.sinAltitude254 : shaded;
     }
     out[i] = Level(value);
   }
@@ -180,8 +185,12 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
                     : (top || bottom) && !light.wrapRows ? Pad::kRepeat
                                                          : Pad::kExtrapolate;
     for (float* row : {north, middle, south}) PadRow(row, width, pad);
-    ShadeRow(north, middle, south, width, terms, light.multidirectional,
-             shade.Data() + size_t{y} * shade.Width());
+    uint8_t* out = shade.Data() + size_t{y} * shade.Width();
+    if (light.multidirectional) {
+      ShadeRow<true>(north, middle, south, width, terms, out);
+    } else {
+      ShadeRow<false>(north, middle, south, width, terms, out);
+    }
   }
   progress.End();
 }

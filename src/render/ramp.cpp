@@ -189,6 +189,11 @@ MapRamp::MapRamp(const RampFile& ramp, const HeightGrid& grid) {
       any = true;
     }
   }
+  struct Stop {
+    double elevation;
+    RampEntry entry;
+  };
+  std::vector<Stop> stops;
   for (const RampEntry& e : ramp.entries) {
     // The ends are the lowest and highest heights themselves, even where the range is infinite.
     double elevation = e.elevation;
@@ -197,42 +202,66 @@ MapRamp::MapRamp(const RampFile& ramp, const HeightGrid& grid) {
                   : e.elevation == 100 ? highest
                                        : lowest + e.elevation / 100.0 * (highest - lowest);
     }
-    stops_.push_back({elevation, e.red, e.green, e.blue});
+    stops.push_back({elevation, e});
   }
-  std::stable_sort(stops_.begin(), stops_.end(),
+  std::stable_sort(stops.begin(), stops.end(),
                    [](const Stop& a, const Stop& b) { return a.elevation < b.elevation; });
-  const Stop& top = stops_.back();
-  noData_ = ramp.hasNoData ? Colour{ramp.noData.blue, ramp.noData.green, ramp.noData.red}
-                           : Colour{static_cast<uint8_t>(top.blue), static_cast<uint8_t>(top.green),
-                                    static_cast<uint8_t>(top.red)};
-}
-
-namespace {
-
-uint8_t Blend(int a, int b, double t) {
-  double x = a + t * (b - a) + 0.5;
-  // t is NaN only between two infinite elevations; the start colour holds.
-  x = x >= 0.0 ? x : a;
-  x = x <= 255.0 ? x : 255.0;
-  return static_cast<uint8_t>(static_cast<int>(x));
-}
-
-}  // namespace
-
-Colour MapRamp::At(float height) const {
-  if (std::isnan(height)) return noData_;
-  // The first stop above the height.
-  size_t i = 0;
-  while (i < stops_.size() && stops_[i].elevation <= height) ++i;
-  const Stop& upper = stops_[i < stops_.size() ? i : i - 1];
-  if (i == 0 || i == stops_.size()) {
-    return Colour{static_cast<uint8_t>(upper.blue), static_cast<uint8_t>(upper.green),
-                  static_cast<uint8_t>(upper.red)};
+  for (size_t i = 0; i < stops.size(); ++i) {
+    elevations_.push_back(stops[i].elevation);
+    if (i + 1 == stops.size()) break;
+    const RampEntry& a = stops[i].entry;
+    const RampEntry& b = stops[i + 1].entry;
+    const auto d = [](uint8_t channel) { return static_cast<double>(channel); };
+    segments_.push_back({stops[i].elevation, stops[i + 1].elevation - stops[i].elevation, d(a.red),
+                         d(a.green), d(a.blue), d(b.red) - d(a.red), d(b.green) - d(a.green),
+                         d(b.blue) - d(a.blue)});
   }
-  const Stop& lower = stops_[i - 1];
-  const double t = (height - lower.elevation) / (upper.elevation - lower.elevation);
-  return Colour{Blend(lower.blue, upper.blue, t), Blend(lower.green, upper.green, t),
-                Blend(lower.red, upper.red, t)};
+  const auto colour = [](const RampEntry& e) { return Colour{e.blue, e.green, e.red}; };
+  const double range = elevations_.back() - elevations_.front();
+  if (std::isfinite(range) && range > 0) {
+    bucketScale_ = kBuckets / range;
+    for (size_t b = 0; b < kBuckets; ++b) {
+      const double lowerEnd = elevations_.front() + b / bucketScale_;
+      bucketStart_.push_back(
+          static_cast<uint32_t>(std::upper_bound(elevations_.begin(), elevations_.end(), lowerEnd) -
+                                elevations_.begin()));
+    }
+  }
+  first_ = colour(stops.front().entry);
+  last_ = colour(stops.back().entry);
+  noData_ = ramp.hasNoData ? colour(ramp.noData) : last_;
+}
+
+Colour MapRamp::At(float height) const { return Lookup(height); }
+
+// Inlined into Colourise's loop, which it dominates.
+[[gnu::always_inline]] inline Colour MapRamp::Lookup(float height) const {
+  if (std::isnan(height)) return noData_;
+  const double h = height;
+  const size_t count = elevations_.size();
+  if (h < elevations_.front()) return first_;
+  if (h >= elevations_.back()) return last_;
+  // The first entry above the height. The bucket gives a start at most a step or two away (or
+  // anywhere, should rounding put the height in a neighbouring bucket); the steps make it exact.
+  size_t above = 1;
+  if (bucketScale_ > 0) {
+    const double b = (h - elevations_.front()) * bucketScale_;
+    above = bucketStart_[b < kBuckets - 1 ? static_cast<size_t>(b) : kBuckets - 1];
+  }
+  while (above > 0 && elevations_[above - 1] > h) --above;
+  while (above < count && elevations_[above] <= h) ++above;
+  const Segment& s = segments_[above - 1];
+  double t = (h - s.low) / s.span;
+  // t is NaN only between two infinite elevations; the start colour holds.
+  t = t >= 0.0 ? t : 0.0;
+  const auto blend = [t](double a, double d) {
+    return static_cast<uint8_t>(static_cast<int>(a + t * d + 0.5));
+  };
+  return Colour{blend(s.blue, s.dBlue), blend(s.green, s.dGreen), blend(s.red, s.dRed)};
+}
+
+void MapRamp::Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const {
+  ConvertRows(grid, output, progress, "Colourising", [this](float h) { return Lookup(h); });
 }
 
 }  // namespace zelvo

@@ -60,13 +60,27 @@ class MapRamp {
   // An entry's elevation belongs to it and to the entries after it.
   Colour At(float height) const;
 
+  // Colours every point of `grid` into `output`, reporting the step "Colourising" with a unit per
+  // row. REQUIRES: output has the grid's width and height and storage.
+  void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const;
+
  private:
-  struct Stop {
-    double elevation;
-    int red, green, blue;
+  // From elevations_[i] to elevations_[i + 1]: the start colour and each channel's change.
+  struct Segment {
+    double low, span;
+    double red, green, blue;     // 0 to 255
+    double dRed, dGreen, dBlue;  // -255 to 255
   };
-  std::vector<Stop> stops_;
-  Colour noData_;
+  Colour Lookup(float height) const;
+
+  std::vector<double> elevations_;  // ascending
+  std::vector<Segment> segments_;   // one fewer
+  Colour first_, last_, noData_;
+  // Where the search for a height starts: the heights from the first to the last elevation in
+  // kBuckets equal parts, for each the number of elevations at or below its lower end.
+  static constexpr size_t kBuckets = 1024;
+  double bucketScale_ = 0;  // buckets per unit of height; 0 when the range is not finite
+  std::vector<uint32_t> bucketStart_;
 };
 
 }  // namespace zelvo
