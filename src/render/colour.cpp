@@ -74,8 +74,8 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 }
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error) {
-  return MakeColourMap(grid, ColourMapStyle{}, progress, error);
+                                       std::string* error, const ColourOverlay& overlay) {
+  return MakeColourMap(grid, ColourMapStyle{.overlay = overlay}, progress, error);
 }
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
@@ -103,6 +103,7 @@ void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
   } else {
     style.ramp->Colourise(grid, picture.Pixels(), progress);
   }
+  if (style.overlay) style.overlay(picture.Pixels());
   // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
   if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture.Pixels());
   progress.Note(kColourText.after);

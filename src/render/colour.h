@@ -5,6 +5,7 @@
 #define ZELVO_RENDER_COLOUR_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,17 +34,23 @@ Colour RampColour(float height);
 // row. REQUIRES: output has the grid's width and height and storage.
 void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress);
 
+// What is painted over the ramp's colours of a whole map, such as its water; reports nothing.
+using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
+
 // Makes the colour map of `grid`, reporting the step of Colourise and the note "Compressing...":
-// a picture that saves as a 24-bit PNG file. Returns null, with the reason in *error and nothing
-// reported, when there is no memory for the pixels.
+// a picture that saves as a 24-bit PNG file. `overlay`, when given, paints over the ramp before
+// the note. Returns null, with the reason in *error and nothing reported, when there is no
+// memory for the pixels.
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error);
+                                       std::string* error, const ColourOverlay& overlay = nullptr);
 
 class MapRamp;
 
-// How a colour map is coloured, beyond the built-in ramp.
+// How a colour map is coloured, beyond the built-in ramp, in this order: the heights coloured by
+// the ramp, the overlay painted over them, the land shaded by the hillshade.
 struct ColourMapStyle {
   const MapRamp* ramp = nullptr;               // the ramp that colours heights; null: the built-in
+  ColourOverlay overlay = nullptr;             // painted over the ramp's colours when given
   const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
 };
 
@@ -54,7 +61,7 @@ std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapSt
 // The two steps of MakeColourMap, for a caller with more to get in between. The first makes an
 // unpainted picture of the grid's size, or returns null, with the reason in *error, when there is
 // no memory for it; the second colours the heights by the style's ramp in the step
-// "Colourising", shades the land by its hillshade and notes "Compressing...".
+// "Colourising", paints its overlay, shades the land by its hillshade and notes "Compressing...".
 // REQUIRES: the picture and a hillshade have the grid's width and height.
 std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid, std::string* error);
 void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/utf8.h"
@@ -38,12 +39,23 @@ bool ReadDecimal(std::string_view text, double* value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   const size_t digit = !text.empty() && text.front() == '-' ? 1 : 0;
   if (text.size() <= digit ||
-      !(std::isdigit(static_cast<unsigned char>(text[digit])) || text[digit] == '.')) {
+      !(std::isdigit(static_cast<unsigned char>(text[digit])) || text[digit] == '.') ||
+      text.find_first_not_of("0123456789.eE+-") != std::string_view::npos) {
     return false;
   }
+#if defined(__cpp_lib_to_chars)
   const std::from_chars_result read =
       std::from_chars(text.data(), text.data() + text.size(), *value, std::chars_format::general);
-  return read.ec == std::errc() && read.ptr == text.data() + text.size() && std::isfinite(*value);
+  const bool whole = read.ec == std::errc() && read.ptr == text.data() + text.size();
+#else
+  // A standard library without from_chars for doubles (the browser page's): strtod, in the "C"
+  // locale the page never leaves, reads the same numbers.
+  const std::string copy(text);
+  char* end = nullptr;
+  *value = std::strtod(copy.c_str(), &end);
+  const bool whole = end == copy.c_str() + copy.size();
+#endif
+  return whole && std::isfinite(*value);
 }
 
 bool ReadChannel(std::string_view text, uint8_t* value) {
