@@ -65,7 +65,6 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(kMaxGridPoints) + " points are supported");
     return kExitFailure;
   }
-  // A map no PNG file can hold is refused before any work; only its other files are made.
   // A file made from all the maps, such as the contact sheet, is checked and has its memory before
   // the first map is made: a run that could not finish it is refused at once.
   struct RunFile {
@@ -84,6 +83,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     }
     runFiles.push_back({kind, std::move(output)});
   }
+  // A map no PNG file can hold is refused before any work; only its other files are made.
   const std::string pngRefusal = PngSizeRefusal(size.width, size.height);
   const bool withPngs = pngRefusal.empty();
   if (!withPngs) {
