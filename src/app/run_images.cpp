@@ -15,9 +15,6 @@
 
 namespace zelvo {
 
-static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
-              "a run without /compression= writes at the render layer's default level");
-
 namespace {
 
 // The kinds of file made for each map, in table order.

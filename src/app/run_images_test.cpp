@@ -17,6 +17,7 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"
+#include "render/save_png.h"
 #include "testing/png_reader.h"
 #include "testing/run_binary.h"
 #include "testing/sha256.h"
@@ -218,6 +219,13 @@ TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
     }
     EXPECT_EQ(differing, 0u) << name;
   }
+}
+
+// A run without /compression= writes at the render layer's default level. (Checked here rather
+// than at compile time: the options hold a string, which not every standard library can make in
+// a constant expression.)
+TEST(RunImagesTest, DefaultCompressionIsTheRenderLayers) {
+  EXPECT_EQ(RunOptions{}.compressionLevel, kDefaultCompressionLevel);
 }
 
 TEST(RunImagesTest, GridSizeLimits) {
