@@ -4,8 +4,9 @@
 #   tools/setup.sh --web    the browser page instead of the generator: CMake, Ninja, emscripten
 #   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng (the tests read PNG files
 #                           back with it, and TIFF files with libtiff), clang with its sanitizer
-#                           and fuzzer runtimes, valgrind, strace (tests trace system calls), and
-#                           emscripten and Chromium for the browser page's test
+#                           and fuzzer runtimes, valgrind, strace (tests trace system calls),
+#                           gdal-bin (the hillshade and the colour ramps are compared with
+#                           gdaldem), emscripten and Chromium for the browser page's test
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev libtiff-dev)
@@ -13,7 +14,7 @@ if [[ "${1:-}" == "--web" ]]; then
   packages=(cmake ninja-build emscripten)
 elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev libpng-dev clang libclang-rt-dev valgrind strace
-    python3 emscripten chromium)
+    python3 emscripten chromium gdal-bin)
 fi
 
 missing=()
