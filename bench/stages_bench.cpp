@@ -1,5 +1,6 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, and the two conversions to pixels. The argument is the side of the square
+// lattice seeding, erosion at the default strength on two threads, and the two conversions to
+// pixels. The argument is the side of the square
 // grid in points (4 or 16 sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -45,6 +47,22 @@ void BM_Generate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// Erodes a fresh map at the default strength on two threads; the map is made outside the timing.
+void BM_Erode(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid grid(side, side);
+  Random random;
+  uint32_t seed = 37;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeTerrain(grid, random, seed++);
+    state.ResumeTiming();
+    Erode(grid, kDefaultErosionStrength, kSection, false, false, 2, SilentProgress());
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 // Converts one finished map into pixels, again and again.
 template <typename Pixel, typename Convert>

@@ -61,9 +61,12 @@ std::string FormatFixed2(double value) {
          std::to_string(cents);
 }
 
-std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel) {
+std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
+                               float erosionStrength, bool island) {
   std::string text = "Seed=" + std::to_string(seed) + " Roughness=" + FormatFixed2(roughness);
   if (waterLevel != 0.0f) text += " Waterlevel=" + FormatFixed2(waterLevel);
+  if (erosionStrength != 0.0f) text += " Eroded=" + FormatFixed2(erosionStrength);
+  if (island) text += " Island";
   return Widen(text);
 }
 

@@ -1,5 +1,6 @@
 // The description that names a map, "Seed=37 Roughness=0.55" and, when the water level is not
-// zero, " Waterlevel=0.30": enough to make the same map again. File names start with it.
+// zero, " Waterlevel=0.30", then " Eroded=0.50" for an eroded map and " Island" for one with
+// the island's margin: enough to make the same map again. File names start with it.
 #ifndef ZELVO_APP_DESCRIPTION_H_
 #define ZELVO_APP_DESCRIPTION_H_
 
@@ -13,7 +14,9 @@ namespace zelvo {
 // "-inf", NaN "nan"; a huge value is written with all its integer digits.
 std::string FormatFixed2(double value);
 
-std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
+// An erosion strength of 0 is left out, as is the island when `island` is off.
+std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
+                               float erosionStrength = 0.0f, bool island = false);
 
 }  // namespace zelvo
 

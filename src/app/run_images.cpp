@@ -8,7 +8,9 @@
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/save_png.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
+#include "terrain/island.h"
 #include "terrain/lattice.h"
 
 namespace zelvo {
@@ -46,6 +48,19 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
   Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
            options.verticalWrap, progress);
+  // The island's margin first, so that erosion, which keeps every point on its side of the
+  // coast, works on the coast the map will have.
+  if (options.island) {
+    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
+               options.verticalWrap);
+  }
+  if (options.erosionStrength > 0.0f) {
+    const unsigned threads = options.parallelSaves > 0
+                                 ? static_cast<unsigned>(options.parallelSaves)
+                                 : DefaultParallelSaves();
+    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap, threads,
+          progress);
+  }
 }
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
@@ -87,7 +102,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
-    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
+    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel,
+                                                       options.erosionStrength, options.island);
     const MapData map{grid, options};
     for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
       const std::wstring fileName = OutputFileName(*kind, description);

@@ -82,7 +82,7 @@ TEST(RunImagesTest, GoldenGrids) {
         << arguments;
     ++rows;
   }
-  EXPECT_EQ(rows, 9);
+  EXPECT_EQ(rows, 15);
 }
 
 // Whole maps as they come out of a run, pinned by the SHA-256 of their decoded samples (RGB or
@@ -111,6 +111,9 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
        "Seed=-7 Roughness=0.62 Waterlevel=0.10 Heightmap.png", 49, 33, 8,
        "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
+      {"/seed=3 /width=3 /height=3 /sectionsize=64 /erode /island /colour",
+       "Seed=3 Roughness=0.55 Eroded=0.50 Island Render.png", 193, 193, 24,
+       "6c99d6ad97bc5d1c930a9dd49d56cfccf62c1a060b1014e2c974e5954b17242a"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/numbers.h"
+#include "terrain/erode.h"
 
 namespace zelvo {
 
@@ -36,6 +37,7 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"island", &RunOptions::island, true, &RunOptions::island, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };
@@ -71,6 +73,21 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Options of the form keyword or keyword=R: the keyword alone sets `preset`, and a value must be
+// a decimal number read whole within [low, high], or the option is refused.
+struct Amount {
+  std::wstring_view keyword;  // without its "="
+  float RunOptions::*field;
+  float preset;
+  float low;
+  float high;
+};
+
+constexpr Amount kAmounts[] = {
+    {L"erode", &RunOptions::erosionStrength, kDefaultErosionStrength, kMinErosionStrength,
+     kMaxErosionStrength},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.
@@ -147,6 +164,21 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
     return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+  }
+  for (const Amount& a : kAmounts) {
+    if (!StartsWithFolded(keyword, a.keyword)) continue;
+    const std::wstring_view rest = keyword.substr(a.keyword.size());
+    if (rest.empty()) {
+      options.*a.field = a.preset;
+      return true;
+    }
+    if (rest.front() != L'=') continue;
+    const std::wstring_view value = rest.substr(1);
+    size_t used = 0;
+    const float read = ReadReal(value, &used);
+    if (used == 0 || used < value.size() || !(read >= a.low && read <= a.high)) return false;
+    options.*a.field = read;
+    return true;
   }
   return false;
 }

@@ -31,6 +31,8 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  float erosionStrength = 0.0f;      // /erode: 0.5, /erode=S: 0.05 to 2; 0: the map is not eroded
+  bool island = false;               // /island: no land within a margin of the sea edges
 };
 
 // An argument the run goes on with, but not as it was written.

@@ -44,6 +44,11 @@ constexpr const char* kHelpLines[] = {
     "                  heights (sea negative).",
     " /compression=1   zlib level 0 to 9 of the PNG files, 0 none. Default 1; pixels never change.",
     " /threads=4       How many files are written at once. Default: one per processor, at most 4.",
+    " /erode           Erodes the land: rivers cut valleys, steep slopes slide (strength 0.50).",
+    " /erode=0.5       Erosion strength 0.05 to 2, 40 steps per unit. Same map on any machine and",
+    "                  thread count; the sea and the coast are left as they are.",
+    " /island          Keeps the land an eighth of a section (at least 3 points) away from every",
+    "                  sea edge that does not wrap; the rest of the map is unchanged.",
     " --help, -h       Shows this help, overrides all other arguments but /?.",
     " --version        Shows the version.",
     "",
@@ -56,7 +61,8 @@ constexpr const char* kHelpLines[] = {
 // What the help says after the list of files.
 constexpr const char* kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
-    "is not zero, with two decimals. Sizes, sea and wrap are not in the names.",
+    "is not zero, \" Eroded=0.50\" with /erode and \" Island\" with /island, with two decimals.",
+    "Sizes, sea and wrap are not in the names.",
     "",
     "Exit status:",
     " 0  every map written, or the help shown",
