@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/description.h"
 #include "app/run_images.h"
+#include "core/memory.h"
 #include "core/utf8.h"
 #include "testing/recording_progress.h"
 #include "testing/temp_folder.h"
@@ -64,6 +67,43 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;
   }
   std::filesystem::current_path(before);
+}
+
+// Each kind of file for a 9 x 5 map, with one byte too few for its raster: no picture, the
+// reason, nothing reported; with exactly the bytes of its raster, the picture.
+TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
+  static const struct {
+    std::wstring_view kind;      // the row's option
+    std::wstring_view argument;  // the option the map is made with
+    uint64_t bytes;
+    std::string_view error;
+  } cases[] = {
+      {L"/colour", L"/colour", 9 * 5 * 3, "not enough memory for the colour map"},
+      {L"/heightmap", L"/heightmap", 9 * 5, "not enough memory for the heightmap"},
+      {L"/heightmap", L"/bits=16", 9 * 5 * 2, "not enough memory for the heightmap"},
+      {L"/raw", L"/raw", 9 * 5 * 2, "not enough memory for the RAW heightmap"},
+      {L"/float", L"/float", 9 * 5 * 4, "not enough memory for the float heights"},
+  };
+  HeightGrid grid(9, 5);
+  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
+  for (const auto& c : cases) {
+    const std::string name = EncodeUtf8(std::wstring(c.argument));
+    const auto kind = std::find_if(OutputKinds().begin(), OutputKinds().end(),
+                                   [&](const OutputKind& k) { return k.option == c.kind; });
+    ASSERT_NE(kind, OutputKinds().end()) << name;
+    const RunOptions options = OptionsWith(c.argument);
+    const MapData map{grid, options};
+    for (const bool enough : {false, true}) {
+      RecordingProgress progress;
+      std::string error;
+      SetAllocationLimit(enough ? c.bytes : c.bytes - 1);
+      const std::unique_ptr<Picture> picture = kind->make(map, progress, &error);
+      SetAllocationLimit(UINT64_MAX);
+      EXPECT_EQ(picture != nullptr, enough) << name << " with " << c.bytes - !enough << " bytes";
+      EXPECT_EQ(error, enough ? "" : c.error) << name;
+      EXPECT_EQ(progress.text.empty(), !enough) << name << ": " << progress.text;
+    }
+  }
 }
 
 TEST(OutputsTest, PlainRunWritesTheDefaultKinds) {

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <bit>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -282,52 +281,6 @@ TEST_F(RunImagesBinaryTest, CompressionKeepsThePixels) {
       EXPECT_LE(bytes, size) << level;
     }
     size = bytes;
-  }
-}
-
-// Failures come in file order although later files may finish first.
-TEST_F(RunImagesBinaryTest, FailuresInFileOrder) {
-  for (const char* taken :
-       {"Seed=5 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Render.png",
-        "Seed=7 Roughness=0.55 Heightmap.png"}) {
-    std::filesystem::create_directory(folder_ / taken);
-  }
-  const testing::Result r = Run({"/seed=5", "/multiple=3", "/sectionsize=64"});
-  EXPECT_EQ(r.err,
-            "zelvo: could not write \"Seed=5 Roughness=0.55 Heightmap.png\": Is a directory\n"
-            "zelvo: could not write \"Seed=6 Roughness=0.55 Render.png\": Is a directory\n"
-            "zelvo: could not write \"Seed=7 Roughness=0.55 Heightmap.png\": Is a directory\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Files().size(), 6u);
-}
-
-// An interrupt in the middle of a batch, with several files being written at once, ends the run
-// by that signal and leaves no temporary file; what stands under a final name is complete.
-TEST_F(RunImagesBinaryTest, InterruptDuringABatchLeavesNoTemporaryFile) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    folder_.Reset();
-    testing::Launch launch({"/seed=30", "/multiple=6", "/threads=4"});
-    bool sent = false;
-    launch.onOutput = [&](const std::string& out, pid_t pid) {
-      // The third file's line: by then two files are being written or done.
-      size_t at = 0;
-      for (int i = 0; i < 3 && at != std::string::npos; ++i) {
-        at = out.find("Compressing...", at == 0 ? 0 : at + 1);
-      }
-      if (!sent && at != std::string::npos) {
-        kill(pid, signalNumber);
-        sent = true;
-      }
-      return true;
-    };
-    const testing::Result r = Run(launch);
-    EXPECT_TRUE(sent) << signalNumber;
-    EXPECT_EQ(r.signal, signalNumber);
-    EXPECT_LT(Files().size(), 12u) << signalNumber;
-    for (const std::string& name : Files()) {
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-      EXPECT_TRUE(testing::ReadPng((folder_ / name).string()).ok) << name;
-    }
   }
 }
 

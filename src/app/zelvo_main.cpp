@@ -57,10 +57,10 @@ int ShowStop(const ParseResult& parsed) {
   // The text is what was asked for: unlike progress, its loss is a failure.
   ConsoleFlush();
   if (ConsoleLost()) {
-    ConsoleError(
-        "zelvo: could not write the " +
-        std::string(parsed.stop == ParseResult::Stop::kVersion ? "version" : "usage text") + ": " +
-        ConsoleLostReason());
+    const char* what = parsed.stop == ParseResult::Stop::kVersion ? "version"
+                       : parsed.stop == ParseResult::Stop::kHelp  ? "help"
+                                                                  : "usage text";
+    ConsoleError(std::string("zelvo: could not write the ") + what + ": " + ConsoleLostReason());
     return kExitFailure;
   }
   return kExitSuccess;
@@ -91,6 +91,7 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   } else {
     status = ShowStop(parsed);
     if (parsed.stop == ParseResult::Stop::kRejected) {
+      if (!parsed.reason.empty()) ConsoleError("zelvo: " + parsed.reason);
       ConsoleError("zelvo: see 'zelvo --help' for the options");
     }
   }

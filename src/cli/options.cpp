@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/numbers.h"
+#include "core/utf8.h"
 #include "terrain/erode.h"
 
 namespace zelvo {
@@ -83,11 +84,12 @@ struct Amount {
   float preset;
   float low;
   float high;
+  const char* accepted;  // the range in words, for the reason of a refusal
 };
 
 constexpr Amount kAmounts[] = {
     {L"erode", &RunOptions::erosionStrength, kDefaultErosionStrength, kMinErosionStrength,
-     kMaxErosionStrength},
+     kMaxErosionStrength, "a number from 0.05 to 2"},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.
@@ -130,10 +132,72 @@ bool Accepts(Accept accept, int32_t value) {
   return false;
 }
 
+// What a setting's value must be, for the reason given when it is refused or, with /strict, not
+// read whole.
+std::string AcceptedValues(const Setting& s) {
+  if (s.real != nullptr) return "a number";
+  switch (s.accept) {
+    case Accept::kAny:
+      return "a whole number from -2147483648 to 2147483647";
+    case Accept::kPositive:
+      return "a whole number from 1 to 2147483647";
+    case Accept::kPowerOfTwo:
+      return "a power of 2 from 1 to 1073741824";
+  }
+  return "";
+}
+
+// "/" and a keyword without its "=": the option as the reasons name it.
+std::string OptionName(std::wstring_view keyword) {
+  if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+  std::string name = "/";
+  name += EncodeUtf8(keyword);
+  return name;
+}
+
+// The reason for an option that no row takes, found from the keyword before its "=": the values
+// a setting or a choice accepts, the values of switches written keyword=value ("bits=8"), that a
+// switch takes no value, or else that the argument is no option.
+std::string ReasonForUnknown(std::wstring_view argument) {
+  std::wstring_view name = argument.substr(1);
+  name = name.substr(0, name.find(L'='));
+  const auto named = [&](std::wstring_view keyword) {
+    if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+    return !name.empty() && name.size() == keyword.size() && StartsWithFolded(name, keyword);
+  };
+  for (const Setting& s : kSettings) {
+    if (named(s.keyword)) return OptionName(s.keyword) + " must be " + AcceptedValues(s);
+  }
+  for (const Choice& c : kChoices) {
+    if (named(c.keyword)) {
+      return OptionName(c.keyword) + " must be a whole number from " + std::to_string(c.low) +
+             " to " + std::to_string(c.high);
+    }
+  }
+  std::string values;
+  std::wstring_view valueSwitch;
+  for (const Switch& s : kSwitches) {
+    const size_t equals = s.keyword.find(L'=');
+    if (equals != std::wstring_view::npos && named(s.keyword.substr(0, equals + 1))) {
+      if (!values.empty()) values += " or ";
+      valueSwitch = s.keyword.substr(0, equals);
+      values += EncodeUtf8(s.keyword.substr(equals + 1));
+    } else if (equals == std::wstring_view::npos && named(s.keyword)) {
+      return OptionName(s.keyword) + " takes no value";
+    }
+  }
+  if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
+  std::string quoted = "\"";
+  quoted += EncodeUtf8(argument);
+  return quoted + "\" is not an option";
+}
+
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused. A number value that is not read whole adds a warning.
+// is refused, and then sets *reason, when given, to what the option accepts. A number value that
+// is not read whole adds a warning. A new option is a row in one of the tables above, which
+// gives its reason too; an option read otherwise must set *reason itself.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
-                 std::vector<ParseWarning>& warnings) {
+                 std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
   for (const Switch& s : kSwitches) {
     if (keyword.size() == s.keyword.size() && StartsWithFolded(keyword, s.keyword)) {
@@ -151,7 +215,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       read = options.*s.real = ReadReal(value, &used);
     } else {
       const int32_t number = ReadInteger(value, &used);
-      if (!Accepts(s.accept, number)) return false;
+      if (!Accepts(s.accept, number)) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       read = options.*s.integer = number;
     }
     if (used == 0 || used < value.size()) {
@@ -163,7 +230,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   }
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
-    return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+    if (ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field))) {
+      return true;
+    }
+    break;
   }
   for (const Amount& a : kAmounts) {
     if (!StartsWithFolded(keyword, a.keyword)) continue;
@@ -176,10 +246,14 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
     const std::wstring_view value = rest.substr(1);
     size_t used = 0;
     const float read = ReadReal(value, &used);
-    if (used == 0 || used < value.size() || !(read >= a.low && read <= a.high)) return false;
+    if (used == 0 || used < value.size() || !(read >= a.low && read <= a.high)) {
+      if (reason != nullptr) *reason = OptionName(a.keyword) + " must be " + a.accepted;
+      return false;
+    }
     options.*a.field = read;
     return true;
   }
+  if (reason != nullptr) *reason = ReasonForUnknown(argument);
   return false;
 }
 
@@ -217,7 +291,7 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, nullptr) && unused.empty()) {
     warning.meant = option;
   }
   return warning;
@@ -246,7 +320,7 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
       result.warnings.push_back(IgnoredArgument(argument));
       continue;
     }
-    if (!ApplyOption(argument, result.options, result.warnings)) {
+    if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
       result.stop = ParseResult::Stop::kRejected;
       result.rejected = argument;
       return result;

@@ -30,7 +30,7 @@ struct RunOptions {
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
   float erosionStrength = 0.0f;      // /erode: 0.5, /erode=S: 0.05 to 2; 0: the map is not eroded
   bool island = false;               // /island: no land within a margin of the sea edges
 };
@@ -60,6 +60,9 @@ struct ParseResult {
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
+  // kRejected: one line, UTF-8, saying what the rejected option accepts ("/width must be a whole
+  // number from 1 to 2147483647") or that it is no option. Every rejection sets it.
+  std::string reason;
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
 };
 

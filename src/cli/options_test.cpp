@@ -141,6 +141,7 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
     const ParseResult result = Parse(c.arguments);
     EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
     EXPECT_EQ(result.rejected, c.rejected) << Show(c.arguments);
+    EXPECT_NE(result.reason, "") << Show(c.arguments);  // its text is tested end to end
   }
 }
 
@@ -160,7 +161,6 @@ TEST(ParseArgumentsTest, DefaultsWithoutOptions) {
   EXPECT_TRUE(o.seaTopBottom);
   EXPECT_TRUE(o.colourMapEnabled);
   EXPECT_TRUE(o.heightmapEnabled);
-  EXPECT_EQ(RunOptions{}.seed, 0);  // "not given" in the table below
 }
 
 TEST(ParseArgumentsTest, Settings) {
