@@ -112,7 +112,7 @@ TEST(RunImagesTest, GoldenPictures) {
        "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
       {"/seed=3 /width=3 /height=3 /sectionsize=64 /erode /island /colour",
        "Seed=3 Roughness=0.55 Eroded=0.50 Island Render.png", 193, 193, 24,
-       "6c99d6ad97bc5d1c930a9dd49d56cfccf62c1a060b1014e2c974e5954b17242a"},
+       "fa67ee651dce83c62784b778cb82474531a13614ca7ae4a0b898464f04c3e4f5"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();

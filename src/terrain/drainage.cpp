@@ -1,7 +1,10 @@
 #include "terrain/drainage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "core/row_bands.h"
 #include "terrain/grid_ring.h"
@@ -10,14 +13,20 @@ namespace zelvo {
 
 namespace {
 
-// A point waiting in the flood, lowest level first, then lowest index: a strict order, so the
+// A point waiting in the flood as one 64-bit key: its level's bits mapped so that unsigned order is
+// float order, then its index. Lowest level first, then lowest index: a strict order, so the
 // points leave the heap in one sequence on every machine.
-struct Waiting {
-  float level;
-  uint32_t index;
-};
-bool Later(const Waiting& a, const Waiting& b) {
-  return a.level > b.level || (a.level == b.level && a.index > b.index);
+uint64_t WaitingKey(float level, uint32_t index) {
+  const uint32_t bits = std::bit_cast<uint32_t>(level);
+  const uint32_t ordered = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+  return uint64_t{ordered} << 32 | index;
+}
+
+// The next float above `level`, as std::nextafter(level, INFINITY) for the finite levels here.
+float NextUp(float level) {
+  if (level == 0.0f) return std::numeric_limits<float>::denorm_min();
+  const uint32_t bits = std::bit_cast<uint32_t>(level);
+  return std::bit_cast<float>(level > 0.0f ? bits + 1 : bits - 1);
 }
 
 }  // namespace
@@ -38,10 +47,10 @@ void RouteDrainage(const HeightGrid& grid, bool horizontalWrap, bool verticalWra
   // reached at (in a depression) is raised to the next float above that level.
   enum : uint8_t { kUnseen, kSeen, kOutlet };
   std::vector<uint8_t> state(count, kUnseen);
-  std::vector<Waiting> heap;
+  std::vector<uint64_t> heap;
   const auto push = [&](uint32_t index) {
-    heap.push_back({drainage.filled[index], index});
-    std::push_heap(heap.begin(), heap.end(), Later);
+    heap.push_back(WaitingKey(drainage.filled[index], index));
+    std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
   };
   bool land = false;
   uint32_t lowest = 0;
@@ -72,11 +81,11 @@ void RouteDrainage(const HeightGrid& grid, bool horizontalWrap, bool verticalWra
     push(lowest);
   }
   while (!heap.empty()) {
-    std::pop_heap(heap.begin(), heap.end(), Later);
-    const uint32_t at = heap.back().index;
+    std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+    const uint32_t at = static_cast<uint32_t>(heap.back());
     heap.pop_back();
     if (height[at] >= 0.0f) drainage.order.push_back(at);
-    const float above = std::nextafter(drainage.filled[at], INFINITY);
+    const float above = NextUp(drainage.filled[at]);
     const uint32_t x = at % ring.width;
     const uint32_t y = at / ring.width;
     for (int k = 0; k < 8; ++k) {

@@ -21,6 +21,10 @@ constexpr int kThermalPerStep = 2;
 // the 4 / N of a map N = 1024 points wide that thermal erosion is usually run with; the finest
 // levels of the displacement are steeper, so thermal erosion smooths them away.
 constexpr double kTalusPerSection = 1.0;
+// The drainage is routed anew every few steps; the steps between follow the last routing, which
+// stays a valid drainage order however the heights have moved. Routing is the one part that runs
+// on one thread, and the slowest.
+constexpr uint32_t kStepsPerRouting = 4;
 // Steps per unit of strength.
 constexpr double kStepsPerStrength = 40.0;
 
@@ -119,7 +123,9 @@ void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizont
   const uint32_t steps = ErosionSteps(strength);
   for (uint32_t step = 0; step < steps; ++step) {
     progress.Unit();
-    RouteDrainage(grid, horizontalWrap, verticalWrap, threads, drainage);
+    if (step % kStepsPerRouting == 0) {
+      RouteDrainage(grid, horizontalWrap, verticalWrap, threads, drainage);
+    }
     ApplyStreamPower(grid, drainage, kErodibility);
     CopyRingEdges(grid, ring);
     for (int t = 0; t < kThermalPerStep; ++t) {
