@@ -70,4 +70,11 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
   return Widen(text);
 }
 
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel,
+                                  float erosionStrength, bool island) {
+  const std::wstring one = FormatDescription(first, roughness, waterLevel, erosionStrength, island);
+  return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
+         one.substr(one.find(L' '));
+}
+
 }  // namespace zelvo

@@ -70,5 +70,12 @@ TEST(FormatDescriptionTest, Cases) {
   }
 }
 
+TEST(FormatDescriptionTest, RunDescriptionKeepsErosionAndIsland) {
+  // A sheet of eroded islands must not replace the sheet of the same plain seeds.
+  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f), L"Seeds 1-100 Roughness=0.55");
+  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f, 0.5f, true),
+            L"Seeds 1-100 Roughness=0.55 Eroded=0.50 Island");
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -180,6 +180,49 @@ TEST(RunImagesTest, EveryImageTakesOneDrawPerPoint) {
   }
 }
 
+// A smaller section size previews a larger one exactly: the map made with /sectionsize=S is every
+// k-th point, across and down, of the map made with /sectionsize=k x S and the same other options,
+// bit for bit. Each level of the larger map's displacement draws what the smaller map's level of
+// the same step count draws, so the points they share agree; the larger map's extra levels only
+// fill in between.
+TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
+  static const struct {
+    std::string options;  // without /sectionsize=
+    int32_t small;
+    int32_t large;
+  } cases[] = {
+      {"/seed=1", 16, 256},
+      {"/seed=37", 2, 64},
+      {"/seed=-5 /width=3 /height=2 /roughness=0.62", 8, 32},
+      {"/seed=2024 /width=6 /height=3 /wrap /nosea", 4, 128},
+      {"/seed=7 /hwrap /vsea /waterlevel=0.1", 1, 16},
+      {"/seed=99 /width=1 /height=5 /vwrap /hsea", 32, 64},
+  };
+  for (const auto& c : cases) {
+    const std::string name =
+        c.options + " /sectionsize=" + std::to_string(c.small) + " of " + std::to_string(c.large);
+    uint32_t smallWidth, smallHeight, largeWidth, largeHeight;
+    const std::vector<float> small =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.small)), &smallWidth,
+                  &smallHeight);
+    const std::vector<float> large =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.large)), &largeWidth,
+                  &largeHeight);
+    const uint32_t k = static_cast<uint32_t>(c.large / c.small);
+    ASSERT_EQ(largeWidth - 1, (smallWidth - 1) * k) << name;
+    ASSERT_EQ(largeHeight - 1, (smallHeight - 1) * k) << name;
+    size_t differing = 0;
+    for (uint32_t y = 0; y < smallHeight; ++y) {
+      for (uint32_t x = 0; x < smallWidth; ++x) {
+        const float a = small[x + size_t{y} * smallWidth];
+        const float b = large[x * k + size_t{y} * k * largeWidth];
+        if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << name;
+  }
+}
+
 TEST(RunImagesTest, GridSizeLimits) {
   static const struct {
     int32_t width, height, section;

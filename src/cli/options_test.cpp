@@ -199,6 +199,9 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"/raw"}, {.rawEnabled = true}},
       {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
       {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
+      {{L"/QUIET", L"-sheet"}, {.quiet = true, .sheet = true}},
+      {{L"/out=maps/new", L"/strict"}, {.strict = true, .outFolder = L"maps/new"}},
+      {{L"/out=a", L"-OUT=b c/"}, {.outFolder = L"b c/"}},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -223,6 +226,10 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.sixteenBitHeightmap, e.sixteenBitHeightmap) << Show(c.arguments);
     EXPECT_EQ(o.rawEnabled, e.rawEnabled) << Show(c.arguments);
     EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.quiet, e.quiet) << Show(c.arguments);
+    EXPECT_EQ(o.strict, e.strict) << Show(c.arguments);
+    EXPECT_EQ(o.sheet, e.sheet) << Show(c.arguments);
+    EXPECT_EQ(o.outFolder, e.outFolder) << Show(c.arguments);
   }
 }
 

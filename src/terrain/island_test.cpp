@@ -72,5 +72,24 @@ TEST(IslandTest, CeilingSinksSmoothlyToTheEdge) {
   EXPECT_EQ(IslandMargin(256), 32u);
 }
 
+TEST(IslandTest, SmallMapsStillPreviewLargeOnes) {
+  // Where the margin is an eighth of a section in both maps, the island of /sectionsize=32 is
+  // every 8th point of the island of /sectionsize=256, bit for bit, as the plain maps are.
+  HeightGrid small(129, 129), large(1025, 1025);
+  for (HeightGrid* grid : {&small, &large}) {
+    const uint32_t section = (grid->Width() - 1) / 4;
+    Random random;
+    random.Reseed(23);
+    SeedLattice(*grid, random, 4, 4, section, 0.0f, true, true);
+    Generate(*grid, random, section, 0.55f, 0.55f, false, false, SilentProgress());
+    MakeIsland(*grid, section, true, true, false, false);
+  }
+  for (uint32_t y = 0; y < 129; ++y) {
+    for (uint32_t x = 0; x < 129; ++x) {
+      ASSERT_EQ(small.At(x, y), large.At(8 * x, 8 * y)) << x << ", " << y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
