@@ -16,7 +16,7 @@ namespace {
 // sides they leave steeper than the talus slide in after them.
 constexpr double kErodibility = 0.1;
 // Steps of thermal erosion after each stream-power step.
-constexpr int kThermalPerStep = 2;
+constexpr uint32_t kThermalPerStep = 2;
 // The talus angle in height units per section: 1/256 per grid step at the default section size,
 // the 4 / N of a map N = 1024 points wide that thermal erosion is usually run with; the finest
 // levels of the displacement are steeper, so thermal erosion smooths them away.
@@ -52,64 +52,71 @@ void ApplyStreamPower(HeightGrid& grid, const Drainage& drainage, double erodibi
 }
 
 void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verticalWrap,
-                  unsigned threads, std::vector<float>& scratch) {
+                  unsigned threads, uint32_t steps, std::vector<float>& scratch) {
   const GridRing ring = RingOf(grid, horizontalWrap, verticalWrap);
-  const float* height = grid.Data();
-  scratch.resize(grid.Count() * 2);
-  // First the share of each land point's surplus that goes per unit of drop, then the new
-  // heights from the old ones: what a point loses and what its higher neighbours send it.
+  const size_t count = grid.Count();
+  scratch.resize(count * 2);
+  // Each step reads one buffer and writes the other, the grid and the scratch in turn: first the
+  // share of each land point's surplus that goes per unit of drop, then the new heights from the
+  // old ones, what a point loses and what its higher neighbours send it.
   float* share = scratch.data();
-  float* next = scratch.data() + grid.Count();
-  ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
-    for (uint32_t y = first; y < end; ++y) {
-      for (uint32_t x = 0; x < ring.columns; ++x) {
-        const uint32_t i = x + y * ring.width;
-        share[i] = 0.0f;
-        if (height[i] < 0.0f) continue;
-        double largest = 0.0, total = 0.0;
-        for (int k = 0; k < 4; ++k) {
-          uint32_t n;
-          if (!ring.Neighbour(x, y, k, &n)) continue;
-          const double drop = double{height[i]} - height[n];
-          if (drop <= 0.0) continue;
-          largest = std::max(largest, drop);
-          total += drop;
-        }
-        if (largest > talus) share[i] = static_cast<float>(0.5 * (largest - talus) / total);
-      }
-    }
-  });
-  ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
-    for (uint32_t y = first; y < end; ++y) {
-      for (uint32_t x = 0; x < ring.columns; ++x) {
-        const uint32_t i = x + y * ring.width;
-        const double h = height[i];
-        if (h < 0.0) {
-          next[i] = height[i];
-          continue;
-        }
-        double moved = 0.0;
-        for (int k = 0; k < 4; ++k) {
-          uint32_t n;
-          if (!ring.Neighbour(x, y, k, &n)) continue;
-          const double drop = h - height[n];
-          if (drop > 0.0) {
-            moved -= share[i] * drop;
-          } else if (drop < 0.0) {
-            moved -= share[n] * drop;
+  const float* from = grid.Data();
+  float* to = scratch.data() + count;
+  for (uint32_t step = 0; step < steps; ++step) {
+    ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
+      for (uint32_t y = first; y < end; ++y) {
+        for (uint32_t x = 0; x < ring.columns; ++x) {
+          const uint32_t i = x + y * ring.width;
+          share[i] = 0.0f;
+          if (from[i] < 0.0f) continue;
+          double largest = 0.0, total = 0.0;
+          for (int k = 0; k < 4; ++k) {
+            uint32_t n;
+            if (!ring.Neighbour(x, y, k, &n)) continue;
+            const double drop = double{from[i]} - from[n];
+            if (drop <= 0.0) continue;
+            largest = std::max(largest, drop);
+            total += drop;
           }
+          if (largest > talus) share[i] = static_cast<float>(0.5 * (largest - talus) / total);
         }
-        next[i] = std::max(static_cast<float>(h + moved), 0.0f);
       }
-    }
-  });
-  float* out = grid.Data();
-  ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
-    for (uint32_t y = first; y < end; ++y) {
-      std::copy(next + size_t{y} * ring.width, next + size_t{y} * ring.width + ring.columns,
+    });
+    ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
+      for (uint32_t y = first; y < end; ++y) {
+        for (uint32_t x = 0; x < ring.columns; ++x) {
+          const uint32_t i = x + y * ring.width;
+          const double h = from[i];
+          if (h < 0.0) {
+            to[i] = from[i];
+            continue;
+          }
+          double moved = 0.0;
+          for (int k = 0; k < 4; ++k) {
+            uint32_t n;
+            if (!ring.Neighbour(x, y, k, &n)) continue;
+            const double drop = h - from[n];
+            if (drop > 0.0) {
+              moved -= share[i] * drop;
+            } else if (drop < 0.0) {
+              moved -= share[n] * drop;
+            }
+          }
+          to[i] = std::max(static_cast<float>(h + moved), 0.0f);
+        }
+      }
+    });
+    float* written = to;
+    to = const_cast<float*>(from);
+    from = written;
+  }
+  if (from != grid.Data()) {
+    float* out = grid.Data();
+    for (uint32_t y = 0; y < ring.rows; ++y) {
+      std::copy(from + size_t{y} * ring.width, from + size_t{y} * ring.width + ring.columns,
                 out + size_t{y} * ring.width);
     }
-  });
+  }
   CopyRingEdges(grid, ring);
 }
 
@@ -128,9 +135,7 @@ void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizont
     }
     ApplyStreamPower(grid, drainage, kErodibility);
     CopyRingEdges(grid, ring);
-    for (int t = 0; t < kThermalPerStep; ++t) {
-      ApplyThermal(grid, talus, horizontalWrap, verticalWrap, threads, scratch);
-    }
+    ApplyThermal(grid, talus, horizontalWrap, verticalWrap, threads, kThermalPerStep, scratch);
   }
   progress.End();
 }

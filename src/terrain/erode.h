@@ -39,12 +39,12 @@ void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizont
 // with what the water brings. Outlets keep their height; no land point goes below 0.
 void ApplyStreamPower(HeightGrid& grid, const Drainage& drainage, double erodibility);
 
-// One step of thermal erosion over the four side neighbours: a land point whose largest drop d
-// exceeds `talus` moves half of d - talus to its lower neighbours, in proportion to each drop;
-// what goes to the sea is lost, and no land point goes below 0. All points move at once, from
-// the heights before the step (`scratch` holds the new ones while they are made).
+// `steps` steps of thermal erosion over the four side neighbours: a land point whose largest drop
+// d exceeds `talus` moves half of d - talus to its lower neighbours, in proportion to each drop;
+// what goes to the sea is lost, and no land point goes below 0. In each step all points move at
+// once, from the heights before the step (`scratch` holds a second set of heights).
 void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verticalWrap,
-                  unsigned threads, std::vector<float>& scratch);
+                  unsigned threads, uint32_t steps, std::vector<float>& scratch);
 
 // Olsen's erosion score of the land (points at 0 or above): for each such point its steepest
 // drop, the largest absolute difference to a side neighbour; the score is the standard deviation

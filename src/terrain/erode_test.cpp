@@ -128,7 +128,7 @@ TEST(ErodeTest, ThermalErosionLeavesNoSlopeAboveTheTalus) {
   }
   const float talus = 0.02f;
   std::vector<float> scratch;
-  for (int step = 0; step < 3000; ++step) ApplyThermal(grid, talus, false, false, 2, scratch);
+  ApplyThermal(grid, talus, false, false, 2, 3000, scratch);
   double steepest = 0.0;
   for (uint32_t y = 0; y < 33; ++y) {
     for (uint32_t x = 0; x + 1 < 33; ++x) {

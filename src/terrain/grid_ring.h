@@ -5,6 +5,7 @@
 #define ZELVO_TERRAIN_GRID_RING_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "core/raster.h"
 
@@ -21,31 +22,47 @@ struct GridRing {
   uint32_t rows;     // the map's own rows: height, or height - 1 with vertical wrap
   bool horizontalWrap;
   bool verticalWrap;
+  // The column one step west, here, east of each column (index 0, 1, 2), and the row one step
+  // north, here, south of each row, or kNone beyond an edge that does not wrap: looked up rather
+  // than computed, for the inner loops.
+  static constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> column[3];
+  std::vector<uint32_t> row[3];
 
   // The index of the neighbour of (x, y) in direction k; false beyond an edge that does not
-  // wrap, and where wrapping leads back to the point itself (a ring of one column or row).
+  // wrap, and where wrapping leads back to the point itself (a ring of one column and one row).
   bool Neighbour(uint32_t x, uint32_t y, int k, uint32_t* index) const {
-    int64_t nx = int64_t{x} + kRingDx[k];
-    int64_t ny = int64_t{y} + kRingDy[k];
-    if (nx < 0 || nx >= columns) {
-      if (!horizontalWrap) return false;
-      nx = (nx + columns) % columns;
-    }
-    if (ny < 0 || ny >= rows) {
-      if (!verticalWrap) return false;
-      ny = (ny + rows) % rows;
-    }
-    if (nx == x && ny == y) return false;
-    *index = static_cast<uint32_t>(nx) + static_cast<uint32_t>(ny) * width;
+    const uint32_t c = column[kRingDx[k] + 1][x];
+    const uint32_t r = row[kRingDy[k] + 1][y];
+    if (c == kNone || r == kNone || (c == x && r == y)) return false;
+    *index = c + r * width;
     return true;
   }
 };
 
+// The steps along one axis of `count` points, wrapping or not.
+inline void RingSteps(uint32_t count, bool wrap, std::vector<uint32_t> (&steps)[3]) {
+  for (auto& s : steps) s.resize(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    steps[0][i] = i > 0 ? i - 1 : wrap ? count - 1 : GridRing::kNone;
+    steps[1][i] = i;
+    steps[2][i] = i + 1 < count ? i + 1 : wrap ? 0 : GridRing::kNone;
+  }
+}
+
 inline GridRing RingOf(const HeightGrid& grid, bool horizontalWrap, bool verticalWrap) {
   const bool h = horizontalWrap && grid.Width() > 1;
   const bool v = verticalWrap && grid.Height() > 1;
-  return {grid.Width(), h ? grid.Width() - 1 : grid.Width(), v ? grid.Height() - 1 : grid.Height(),
-          h, v};
+  GridRing ring{grid.Width(),
+                h ? grid.Width() - 1 : grid.Width(),
+                v ? grid.Height() - 1 : grid.Height(),
+                h,
+                v,
+                {},
+                {}};
+  RingSteps(ring.columns, h, ring.column);
+  RingSteps(ring.rows, v, ring.row);
+  return ring;
 }
 
 // Makes the copies true again: the last column equal to the first with horizontal wrap, the last
