@@ -6,13 +6,17 @@
 #include "render/heightmap.h"
 #include "render/raw_heightmap.h"
 #include "render/sheet.h"
+#include "render/water.h"
 
 namespace zelvo {
 
 namespace {
 
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeColourMap(map.grid, progress, error);
+  if (map.drainage == nullptr) return MakeColourMap(map.grid, progress, error);
+  return MakeColourMap(map.grid, progress, error, [&map](Raster<Colour>& pixels) {
+    PaintWater(map.grid, *map.drainage, pixels);
+  });
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -21,6 +25,10 @@ std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeRawHeightmap(map.grid, progress, error);
+}
+
+std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::string* error) {
+  return MakeWaterMask(map.grid, *map.drainage, progress, error);
 }
 
 std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
@@ -32,7 +40,7 @@ class SheetOutput final : public RunOutput {
  public:
   explicit SheetOutput(std::unique_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
   void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
-    sheet_->AddMap(index, seed, map.grid, progress);
+    sheet_->AddMap(index, seed, map.grid, progress, map.drainage);
   }
   std::unique_ptr<Picture> Finish(Progress& progress) override {
     progress.Note("Compressing...");
@@ -67,6 +75,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, false,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
+    {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, true,
+     [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.
     {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, true,
      [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet},

@@ -15,6 +15,7 @@
 #include "core/progress.h"
 #include "core/raster.h"
 #include "render/picture.h"
+#include "terrain/drainage.h"
 
 namespace zelvo {
 
@@ -22,6 +23,7 @@ namespace zelvo {
 struct MapData {
   const HeightGrid& grid;
   const RunOptions& options;
+  const Drainage* drainage = nullptr;  // the map's water, with /rivers
 };
 
 // A file made once for the whole run from all its maps, rather than one for each map.

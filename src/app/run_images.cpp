@@ -1,6 +1,7 @@
 #include "app/run_images.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "terrain/erode.h"
 #include "terrain/generate.h"
 #include "terrain/island.h"
@@ -17,8 +19,14 @@
 
 namespace zelvo {
 
+// RunOptions holds text, so its default is a constant only where std::wstring is (C++20's
+// constexpr strings; the browser page's standard library has none).
+#if __cpp_lib_constexpr_string >= 201907L
 static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
               "a run without /compression= writes at the render layer's default level");
+static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
+              "/rivers alone draws rivers from the terrain layer's default area");
+#endif
 
 namespace {
 
@@ -111,6 +119,17 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(HeightGrid::ByteSize(grid.Width(), grid.Height())) + " bytes)");
     return kExitFailure;
   }
+  // With /rivers, the water of the map, made after its terrain and read by its files.
+  std::unique_ptr<Drainage> drainage;
+  if (options.riversEnabled) {
+    drainage.reset(new (std::nothrow) Drainage(grid.Width(), grid.Height(),
+                                               {options.horizontalWrap, options.verticalWrap},
+                                               static_cast<uint32_t>(options.riverArea)));
+    if (drainage == nullptr || !drainage->Ok()) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      return kExitFailure;
+    }
+  }
 
   // A failure is reported, in file order, and the run goes on.
   bool allWritten = withPngs;
@@ -129,9 +148,15 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
+    if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel,
-                                                       options.erosionStrength, options.island);
-    const MapData map{grid, options};
+                                                       options.erosionStrength, options.island) +
+                                     DescribeRivers(options.riversEnabled, options.riverArea);
+    const MapData map{grid, options, drainage.get()};
     for (const OutputKind* kind : MapOutputs(options, withPngs)) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
@@ -158,9 +183,11 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     seed = NextSeed(seed);
   }
   // The run's own files, once every map is in.
-  const std::wstring runDescription = FormatRunDescription(
-      options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u), options.roughness,
-      options.waterLevel, options.erosionStrength, options.island);
+  const std::wstring runDescription =
+      FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
+                           options.roughness, options.waterLevel, options.erosionStrength,
+                           options.island) +
+      DescribeRivers(options.riversEnabled, options.riverArea);
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
     saves.WaitForRoom();

@@ -37,6 +37,8 @@ struct RunOptions {
   bool strict = false;               // /strict: an argument that would be warned about is rejected
   bool sheet = false;                // /sheet: one contact sheet of the run's colour maps
   std::wstring outFolder{};          // /out=: the folder the files go into; empty: the current one
+  bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
+  int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
 };
 
 // An argument the run goes on with, but not as it was written.

@@ -42,6 +42,9 @@ constexpr const char* kHelpLines[] = {
     "                  top row first, no header (RAW heightmap import, as in Unity or Unreal).",
     " /float           Also writes \"<description> Heights.tif\": a 32-bit float TIFF of the exact",
     "                  heights (sea negative).",
+    " /rivers          Fills the depressions into flat lakes, lets the water flow to the sea or",
+    "                  the map's edge, and draws rivers where 300 points or more drain; their",
+    "                  beds are carved into the heights. /rivers=N: rivers from N points.",
     " /compression=1   zlib level 0 to 9 of the PNG files, 0 none. Default 1; pixels never change.",
     " /threads=4       How many files are written at once. Default: one per processor, at most 4.",
     " /erode           Erodes the land: rivers cut valleys, steep slopes slide (strength 0.50).",
@@ -68,8 +71,10 @@ constexpr const char* kHelpLines[] = {
 // What the help says after the list of files.
 constexpr const char* kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
-    "is not zero, \" Eroded=0.50\" with /erode and \" Island\" with /island, with two decimals.",
-    "Sizes, sea and wrap are not in the names. A sheet is named",
+    "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island "
+    "and",
+    "\" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for 300). Sizes, sea and wrap are",
+    "not in the names. A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
     "",

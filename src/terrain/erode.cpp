@@ -35,7 +35,7 @@ uint32_t ErosionSteps(float strength) {
   return steps < 1.0 ? 1u : static_cast<uint32_t>(steps);
 }
 
-void ApplyStreamPower(HeightGrid& grid, const Drainage& drainage, double erodibility) {
+void ApplyStreamPower(HeightGrid& grid, const FlowRouting& drainage, double erodibility) {
   float* height = grid.Data();
   const uint32_t width = grid.Width();
   const double diagonal = std::sqrt(2.0);
@@ -124,14 +124,14 @@ void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizont
            bool verticalWrap, unsigned threads, Progress& progress) {
   const GridRing ring = RingOf(grid, horizontalWrap, verticalWrap);
   const float talus = static_cast<float>(kTalusPerSection / sectionSize);
-  Drainage drainage;
+  FlowRouting drainage;
   std::vector<float> scratch;
   progress.Begin("Eroding");
   const uint32_t steps = ErosionSteps(strength);
   for (uint32_t step = 0; step < steps; ++step) {
     progress.Unit();
     if (step % kStepsPerRouting == 0) {
-      RouteDrainage(grid, horizontalWrap, verticalWrap, threads, drainage);
+      RouteFlow(grid, horizontalWrap, verticalWrap, threads, drainage);
     }
     ApplyStreamPower(grid, drainage, kErodibility);
     CopyRingEdges(grid, ring);

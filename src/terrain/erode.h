@@ -11,7 +11,7 @@
 
 #include "core/progress.h"
 #include "core/raster.h"
-#include "terrain/drainage.h"
+#include "terrain/flow_routing.h"
 
 namespace zelvo {
 
@@ -37,7 +37,7 @@ void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizont
 // sqrt(area) / distance (1 or sqrt 2 grid steps) and r the new height of its receiver, or 0 when
 // that is sea. A point below its receiver (in a depression) is raised toward it: the basin fills
 // with what the water brings. Outlets keep their height; no land point goes below 0.
-void ApplyStreamPower(HeightGrid& grid, const Drainage& drainage, double erodibility);
+void ApplyStreamPower(HeightGrid& grid, const FlowRouting& drainage, double erodibility);
 
 // `steps` steps of thermal erosion over the four side neighbours: a land point whose largest drop
 // d exceeds `talus` moves half of d - talus to its lower neighbours, in proportion to each drop;

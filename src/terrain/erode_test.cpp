@@ -47,8 +47,8 @@ void MakeValley(HeightGrid& grid) {
 TEST(ErodeTest, StreamPowerCutsWhereTheWaterGathers) {
   HeightGrid grid(21, 30);
   MakeValley(grid);
-  Drainage drainage;
-  RouteDrainage(grid, false, false, 1, drainage);
+  FlowRouting drainage;
+  RouteFlow(grid, false, false, 1, drainage);
   HeightGrid before(21, 30);
   std::copy(grid.Data(), grid.Data() + grid.Count(), before.Data());
   ApplyStreamPower(grid, drainage, 0.05);
@@ -78,8 +78,8 @@ TEST(ErodeTest, StreamPowerFollowsTheLaw) {
   // gives exactly h / (1 + K sqrt(A) / distance): A the points drained, distance 1 or sqrt 2.
   HeightGrid grid(21, 30);
   MakeValley(grid);
-  Drainage drainage;
-  RouteDrainage(grid, false, false, 2, drainage);
+  FlowRouting drainage;
+  RouteFlow(grid, false, false, 2, drainage);
   const float middle = grid.At(10, 28);
   const float side = grid.At(3, 28);
   const uint32_t middleArea = drainage.area[10 + 28 * 21];
@@ -102,8 +102,8 @@ TEST(ErodeTest, StreamPowerFillsABasinUpToItsRim) {
     for (uint32_t x = 0; x < 9; ++x) grid.At(x, y) = x == 8 ? -0.2f : 0.3f + 0.01f * (8 - x);
   }
   grid.At(4, 4) = 0.1f;
-  Drainage drainage;
-  RouteDrainage(grid, false, false, 1, drainage);
+  FlowRouting drainage;
+  RouteFlow(grid, false, false, 1, drainage);
   const uint32_t rim = drainage.receiver[4 + 4 * 9];
   float previous = 0.1f;
   for (const double erodibility : {0.02, 0.1, 0.3}) {
