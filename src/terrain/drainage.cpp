@@ -110,7 +110,8 @@ class Neighbourhood {
 
 // A height as an unsigned key in the same order; both zeros give one key. Not for NaN.
 uint32_t HeightKey(float height) {
-  uint32_t bits = std::bit_cast<uint32_t>(height);
+  uint32_t bits;  // copied rather than std::bit_cast, which the browser page's library lacks
+  std::memcpy(&bits, &height, sizeof bits);
   if (bits == 0x80000000u) bits = 0;
   return (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
 }
