@@ -1,8 +1,8 @@
 #include "terrain/flow_routing.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -16,8 +16,21 @@ namespace {
 // A point waiting in the flood as one 64-bit key: its level's bits mapped so that unsigned order is
 // float order, then its index. Lowest level first, then lowest index: a strict order, so the
 // points leave the heap in one sequence on every machine.
+// The bits of a float and back, through memcpy: not every standard library this builds with has
+// std::bit_cast.
+uint32_t BitsOf(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+float FloatOf(uint32_t bits) {
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 uint64_t WaitingKey(float level, uint32_t index) {
-  const uint32_t bits = std::bit_cast<uint32_t>(level);
+  const uint32_t bits = BitsOf(level);
   const uint32_t ordered = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
   return uint64_t{ordered} << 32 | index;
 }
@@ -25,8 +38,8 @@ uint64_t WaitingKey(float level, uint32_t index) {
 // The next float above `level`, as std::nextafter(level, INFINITY) for the finite levels here.
 float NextUp(float level) {
   if (level == 0.0f) return std::numeric_limits<float>::denorm_min();
-  const uint32_t bits = std::bit_cast<uint32_t>(level);
-  return std::bit_cast<float>(level > 0.0f ? bits + 1 : bits - 1);
+  const uint32_t bits = BitsOf(level);
+  return FloatOf(level > 0.0f ? bits + 1 : bits - 1);
 }
 
 }  // namespace
