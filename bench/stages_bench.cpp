@@ -1,15 +1,18 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, erosion at the default strength on two threads, and the two conversions to
-// pixels. The argument is the side of the square
-// grid in points (4 or 16 sections of 256).
+// lattice seeding, erosion at the default strength on two threads, the water of /rivers, and
+// the two conversions to pixels. The argument is the side of the square grid in points (4 or 16
+// sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+
+#include <cstring>
 
 #include "core/console.h"
 #include "core/random.h"
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "terrain/drainage.h"
 #include "terrain/erode.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
@@ -63,6 +66,26 @@ void BM_Erode(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
 BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
+// Linear work: the time per point should not grow with the map.
+void BM_RouteWater(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  Random random;
+  MakeTerrain(terrain, random, 37);
+  HeightGrid grid(side, side);
+  Drainage drainage(side, side, {}, kDefaultRiverArea);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+    state.ResumeTiming();
+    RouteWater(grid, drainage, SilentProgress());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_RouteWater)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 // Converts one finished map into pixels, again and again.
 template <typename Pixel, typename Convert>
