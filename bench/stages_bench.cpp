@@ -11,6 +11,9 @@
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
+#include "render/ramp.h"
+#include "render/shading.h"
 #include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
@@ -102,6 +105,47 @@ void BM_BuildHeightmap(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BuildHeightmap)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_Hillshade(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_Hillshade)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_HillshadeMultidirectional(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6, .multidirectional = true}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_HillshadeMultidirectional)->Arg(1025)->Unit(benchmark::kMillisecond);
+
+// The shading pass alone, over colours and a hillshade made once.
+void BM_ShadeColours(benchmark::State& state) {
+  RenderBenchmark<Colour>(state, [](const HeightGrid& grid, Raster<Colour>& pixels) {
+    static Raster<uint8_t>* shade = nullptr;
+    if (shade == nullptr || shade->Width() != grid.Width()) {
+      delete shade;
+      shade = new Raster<uint8_t>(grid.Width(), grid.Height());
+      ComputeHillshade(grid, {.zFactor = 25.6}, *shade, SilentProgress());
+      Colourise(grid, pixels, SilentProgress());
+    }
+    ShadeColours(grid, *shade, pixels);
+  });
+}
+BENCHMARK(BM_ShadeColours)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// Colouring by the built-in atlas ramp file, percentages resolved once per map.
+void BM_ColourByRampFile(benchmark::State& state) {
+  RampFile ramp;
+  std::string error;
+  if (!ReadRamp(L"atlas", &ramp, &error)) state.SkipWithError(error.c_str());
+  RenderBenchmark<Colour>(state, [&ramp](const HeightGrid& grid, Raster<Colour>& pixels) {
+    const MapRamp colours(ramp, grid);
+    colours.Colourise(grid, pixels, SilentProgress());
+  });
+}
+BENCHMARK(BM_ColourByRampFile)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvo
