@@ -71,12 +71,17 @@ void BM_Erode(benchmark::State& state) {
 BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 // The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
-// Linear work: the time per point should not grow with the map.
+// The map is 4 x 4 sections at both sizes, the 4097 one the 1025 one at four times the
+// resolution, so that the share of sea, which costs next to nothing, stays the same: the time
+// per point should not grow with the map.
 void BM_RouteWater(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const uint32_t section = (side - 1) / 4;
   HeightGrid terrain(side, side);
   Random random;
-  MakeTerrain(terrain, random, 37);
+  random.Reseed(37);
+  SeedLattice(terrain, random, 4, 4, section, 0.0f, true, true);
+  Generate(terrain, random, section, 0.55f, 0.55f, false, false, SilentProgress());
   HeightGrid grid(side, side);
   Drainage drainage(side, side, {}, kDefaultRiverArea);
   for (auto _ : state) {
