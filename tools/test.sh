@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test of Zelvo: the unit and end-to-end tests in a release build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# the option parser's fuzzer for a bounded time, and one small run under valgrind's memcheck.
-# Installs what is missing.
+# the option parser's fuzzer for a bounded time, one small run under valgrind's memcheck, and the
+# browser page against the program in headless Chromium. Installs what is missing.
 # Every build tree is configured with all the options it depends on, so a tree left configured
 # otherwise (say, without tests) is set right rather than reused as it is.
 set -euo pipefail
@@ -103,9 +103,25 @@ if ! (cd "$run" && valgrind -q --error-exitcode=99 --leak-check=full \
 fi
 rm -rf "$run"
 
+# The browser page, built with emscripten and opened in headless Chromium, against the program's
+# own files (web/page_test.py), when both are installed.
+echo "== the browser page against the program"
+page="skipped: the page needs emscripten and Chromium (tools/setup.sh --test installs them)"
+if command -v emcc >/dev/null && command -v chromium >/dev/null; then
+  if ! bash tools/web.sh >build/web-build.log 2>&1; then
+    tail -n 40 build/web-build.log
+    page="FAILED: the page did not build (build/web-build.log)"
+  elif python3 web/page_test.py build/zelvo build-web/index.html | tee build/page-test.log; then
+    page=$(tail -n 1 build/page-test.log)
+  else
+    page="FAILED: $(tail -n 1 build/page-test.log)"
+  fi
+fi
+
 # The closing lines: the fuzzing session and the memcheck run on their own, then the test cases
 # that ran, over every tree. Any failure makes the command fail.
 echo "fuzz: $ZELVO_FUZZ_SECONDS s, ${runs:-?} inputs, coverage ${coverage:-?} of ${counters:-?} counters, $fuzz"
 echo "memcheck: /seed=1 /sectionsize=32 /multiple=2, $memcheck"
+echo "page: $page"
 echo "zelvo: $passed passed, $failed failed$( ((skipped)) && echo ", $skipped skipped")"
-[[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" ]]
+[[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" && $page != FAILED* ]]

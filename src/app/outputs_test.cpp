@@ -41,8 +41,11 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     const std::string name = EncodeUtf8(std::wstring(kind.suffix));
     EXPECT_TRUE(suffixes.insert(std::wstring(kind.suffix)).second) << name;
 
-    // The help's line names the file and, for a file not written by default, its option.
-    EXPECT_NE(help[i].find("\"<description>" + name + "\""), std::string::npos) << help[i];
+    // The help's line names the file and, for a file not written by default, its option. A
+    // file made once for the run is named after the run's seeds.
+    const std::string pattern = kind.begin != nullptr ? "\"Seeds A-B <rest>" : "\"<description>";
+    EXPECT_NE(help[i].find(pattern + name + "\""), std::string::npos) << help[i];
+    EXPECT_NE(kind.make == nullptr, kind.begin == nullptr) << name;
     EXPECT_EQ(help[i].find(", with " + EncodeUtf8(std::wstring(kind.option))) != std::string::npos,
               !kind.byDefault)
         << help[i];
@@ -61,8 +64,13 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     RecordingProgress progress;
     ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
     std::set<std::string> expected;
-    const std::wstring description = FormatDescription(5, 0.55f, 0.0f);
-    for (const OutputKind* k : wanted) expected.insert(EncodeUtf8(OutputFileName(*k, description)));
+    const std::wstring rivers = DescribeRivers(options.riversEnabled, options.riverArea);
+    const std::wstring description = FormatDescription(5, 0.55f, 0.0f) + rivers;
+    const std::wstring runDescription = FormatRunDescription(5, 5, 0.55f, 0.0f) + rivers;
+    for (const OutputKind* k : wanted) {
+      expected.insert(
+          EncodeUtf8(OutputFileName(*k, k->begin != nullptr ? runDescription : description)));
+    }
     EXPECT_EQ(folder.Names(), expected) << name;
     EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;
   }

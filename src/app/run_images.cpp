@@ -1,6 +1,9 @@
 #include "app/run_images.h"
 
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "app/description.h"
 #include "app/outputs.h"
@@ -8,15 +11,29 @@
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
 namespace zelvo {
 
+// RunOptions holds text, so its default is a constant only where std::wstring is (C++20's
+// constexpr strings; the browser page's standard library has none).
+#if __cpp_lib_constexpr_string >= 201907L
 static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
               "a run without /compression= writes at the render layer's default level");
+static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
+              "/rivers alone draws rivers from the terrain layer's default area");
+#endif
 
 namespace {
+
+// The kinds of file made for each map, in table order.
+std::vector<const OutputKind*> MapOutputs(const RunOptions& options, bool withPngs) {
+  std::vector<const OutputKind*> kinds = WantedOutputs(options, withPngs);
+  std::erase_if(kinds, [](const OutputKind* kind) { return kind->begin != nullptr; });
+  return kinds;
+}
 
 // The seed of the next image: one more, wrapping from INT32_MAX to INT32_MIN.
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
@@ -57,17 +74,46 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     return kExitFailure;
   }
   // A map no PNG file can hold is refused before any work; only its other files are made.
+  // A file made from all the maps, such as the contact sheet, is checked and has its memory before
+  // the first map is made: a run that could not finish it is refused at once.
+  struct RunFile {
+    const OutputKind* kind;
+    std::unique_ptr<RunOutput> output;
+  };
+  std::vector<RunFile> runFiles;
+  for (const OutputKind* kind : WantedOutputs(options, true)) {
+    if (kind->begin == nullptr) continue;
+    std::string reason;
+    std::unique_ptr<RunOutput> output = kind->begin(options, static_cast<uint32_t>(size.width),
+                                                    static_cast<uint32_t>(size.height), &reason);
+    if (output == nullptr) {
+      ConsoleError("zelvo: " + reason);
+      return kExitFailure;
+    }
+    runFiles.push_back({kind, std::move(output)});
+  }
   const std::string pngRefusal = PngSizeRefusal(size.width, size.height);
   const bool withPngs = pngRefusal.empty();
   if (!withPngs) {
     ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as PNG: " + pngRefusal);
-    if (WantedOutputs(options, false).empty()) return kExitFailure;
+    if (MapOutputs(options, false).empty()) return kExitFailure;
   }
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
     ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
                  std::to_string(HeightGrid::ByteSize(grid.Width(), grid.Height())) + " bytes)");
     return kExitFailure;
+  }
+  // With /rivers, the water of the map, made after its terrain and read by its files.
+  std::unique_ptr<Drainage> drainage;
+  if (options.riversEnabled) {
+    drainage.reset(new (std::nothrow) Drainage(grid.Width(), grid.Height(),
+                                               {options.horizontalWrap, options.verticalWrap},
+                                               static_cast<uint32_t>(options.riverArea)));
+    if (drainage == nullptr || !drainage->Ok()) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      return kExitFailure;
+    }
   }
 
   // A failure is reported, in file order, and the run goes on.
@@ -87,10 +133,17 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
-    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    const MapData map{grid, options};
-    for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
-      const std::wstring fileName = OutputFileName(*kind, description);
+    if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
+    const std::wstring description =
+        FormatDescription(seed, options.roughness, options.waterLevel) +
+        DescribeRivers(options.riversEnabled, options.riverArea);
+    const MapData map{grid, options, drainage.get()};
+    for (const OutputKind* kind : MapOutputs(options, withPngs)) {
+      const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
       std::string reason;
       std::shared_ptr<const Picture> picture = kind->make(map, progress, &reason);
@@ -109,7 +162,25 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       }
       saves.Collect(false, report);
     }
+    for (RunFile& file : runFiles) {
+      file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress);
+    }
     seed = NextSeed(seed);
+  }
+  // The run's own files, once every map is in.
+  const std::wstring runDescription =
+      FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
+                           options.roughness, options.waterLevel) +
+      DescribeRivers(options.riversEnabled, options.riverArea);
+  for (RunFile& file : runFiles) {
+    const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
+    saves.WaitForRoom();
+    std::shared_ptr<const Picture> picture = file.output->Finish(progress);
+    file.output.reset();
+    saves.Add(fileName,
+              [picture = std::move(picture), name = fileName, level = options.compressionLevel](
+                  std::string* error) { return picture->Save(name, level, error); });
+    saves.Collect(false, report);
   }
   saves.Collect(true, report);
   return allWritten ? kExitSuccess : kExitFailure;

@@ -110,6 +110,19 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
        "Seed=-7 Roughness=0.62 Waterlevel=0.10 Heightmap.png", 49, 33, 8,
        "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
+      // Rivers and lakes: the water drawn, carved into the heights and written as a mask.
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Render.png", 257, 257, 24,
+       "55afeb6f0178549146560234a3d8a323cc0e31479662353505996a225bd36574"},
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Heightmap.png", 257, 257,
+       8, "23a87885719b1bdbe3db9fc92245327b4b5ac69e15985b1945ec069db01eaf41"},
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Rivers.png", 257, 257, 8,
+       "ae172d189a0a4632cc5e5272d4b22d5cb7246da0004676591863b6e92b6bdcc6"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
+       "Seed=2024 Roughness=0.55 Rivers=12 Render.png", 49, 25, 24,
+       "cd4ff1f9a979660783d55d45c668a0dbb85bb6525bd9af0289892007392dcec1"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
+       "Seed=2024 Roughness=0.55 Rivers=12 Rivers.png", 49, 25, 8,
+       "cfb224dd4ba2453afe4da969274cc20a47bd225c29a1d428d5c02fa187f8412e"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();
@@ -177,6 +190,49 @@ TEST(RunImagesTest, EveryImageTakesOneDrawPerPoint) {
   }
 }
 
+// A smaller section size previews a larger one exactly: the map made with /sectionsize=S is every
+// k-th point, across and down, of the map made with /sectionsize=k x S and the same other options,
+// bit for bit. Each level of the larger map's displacement draws what the smaller map's level of
+// the same step count draws, so the points they share agree; the larger map's extra levels only
+// fill in between.
+TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
+  static const struct {
+    std::string options;  // without /sectionsize=
+    int32_t small;
+    int32_t large;
+  } cases[] = {
+      {"/seed=1", 16, 256},
+      {"/seed=37", 2, 64},
+      {"/seed=-5 /width=3 /height=2 /roughness=0.62", 8, 32},
+      {"/seed=2024 /width=6 /height=3 /wrap /nosea", 4, 128},
+      {"/seed=7 /hwrap /vsea /waterlevel=0.1", 1, 16},
+      {"/seed=99 /width=1 /height=5 /vwrap /hsea", 32, 64},
+  };
+  for (const auto& c : cases) {
+    const std::string name =
+        c.options + " /sectionsize=" + std::to_string(c.small) + " of " + std::to_string(c.large);
+    uint32_t smallWidth, smallHeight, largeWidth, largeHeight;
+    const std::vector<float> small =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.small)), &smallWidth,
+                  &smallHeight);
+    const std::vector<float> large =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.large)), &largeWidth,
+                  &largeHeight);
+    const uint32_t k = static_cast<uint32_t>(c.large / c.small);
+    ASSERT_EQ(largeWidth - 1, (smallWidth - 1) * k) << name;
+    ASSERT_EQ(largeHeight - 1, (smallHeight - 1) * k) << name;
+    size_t differing = 0;
+    for (uint32_t y = 0; y < smallHeight; ++y) {
+      for (uint32_t x = 0; x < smallWidth; ++x) {
+        const float a = small[x + size_t{y} * smallWidth];
+        const float b = large[x * k + size_t{y} * k * largeWidth];
+        if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << name;
+  }
+}
+
 TEST(RunImagesTest, GridSizeLimits) {
   static const struct {
     int32_t width, height, section;
@@ -232,6 +288,7 @@ TEST_F(RunImagesBinaryTest, ThreadsChangeNothingButTheTime) {
       "/seed=3 /multiple=3 /sectionsize=64",
       "/seed=-2 /multiple=4 /sectionsize=32 /colour /compression=0 /threads=3",
       "/seed=9 /multiple=2 /sectionsize=64 /heightmap /compression=9 /wrap /nosea",
+      "/seed=12 /multiple=3 /sectionsize=64 /rivers=100 /raw /float /hwrap",
   };
   for (const char* c : cases) {
     std::vector<std::string> arguments;

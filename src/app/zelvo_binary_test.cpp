@@ -63,7 +63,7 @@ TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
       {{"/width=0"}, "Invalid argument: /width=0\n", "?", 2},
       {{"/width=5", "/bogus", "/?x"}, "Invalid argument: /bogus\n", "?", 2},
       {{"/w\xC3\xA4r\xFF"}, "Invalid argument: /w\xC3\xA4r\xFF\n", "?", 2},  // echoed as typed
-      {{"/width=99999", "/height=99999"},
+      {{"/seed=1", "/width=99999", "/height=99999"},
        "",
        "zelvo: a map of 25599745 x 25599745 points is too large: at most 1073741823 points are "
        "supported\n",

@@ -57,10 +57,12 @@ TEST_F(ZelvoMainTest, HelpAndVersionWinOverTheRest) {
       case kHelp:
         ASSERT_GT(r.out.size(), usage.size()) << name;
         EXPECT_EQ(r.out.substr(0, usage.size()), usage) << name;
-        for (const char* part : {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ",
-                                 "\n /threads=4 ", "\n --help, -h ", "\n --version ",
-                                 "\nExit status:\n", "\n 2  an argument was rejected\n",
-                                 " Heightmap.png\"", " Heightmap.raw\"", " Heights.tif\""}) {
+        for (const char* part :
+             {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ", "\n /threads=4 ",
+              "\n /sheet ", "\n /out=maps ", "\n /quiet ", "\n /strict ", "\n --help, -h ",
+              "\n --version ", " Sheet.png\"", "\nPreviews: ", "\nExit status:\n",
+              "\n 2  an argument was rejected\n", " Heightmap.png\"", " Heightmap.raw\"",
+              " Heights.tif\""}) {
           EXPECT_NE(r.out.find(part), std::string::npos) << name << part;
         }
         break;
@@ -108,6 +110,8 @@ TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
       {"/bits=12", "/bits must be 8 or 16"},
       {"/BITS", "/bits must be 8 or 16"},
       {"/raw=1", "/raw takes no value"},
+      {"/sheet=yes", "/sheet takes no value"},
+      {"/out", "/out must name a folder"},
       {"-wrap=yes", "/wrap takes no value"},
       {"/wraps", "\"/wraps\" is not an option"},
       {"--wrap", "\"--wrap\" is not an option"},

@@ -37,6 +37,9 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"quiet", &RunOptions::quiet, true, &RunOptions::quiet, true},
+    {L"strict", &RunOptions::strict, true, &RunOptions::strict, true},
+    {L"sheet", &RunOptions::sheet, true, &RunOptions::sheet, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };
@@ -72,6 +75,31 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Options that turn a feature on, alone with the value of a default RunOptions ("rivers") or with
+// their own ("rivers=N", read as a Choice).
+struct Feature {
+  std::wstring_view keyword;  // without the "="
+  bool RunOptions::*enabled;
+  int32_t RunOptions::*value;
+  int32_t low;
+  int32_t high;
+};
+
+constexpr Feature kFeatures[] = {
+    {L"rivers", &RunOptions::riversEnabled, &RunOptions::riverArea, 1, 999'999'999},
+};
+
+// Options of the form keyword=text, where the text is kept as typed; it must not be empty.
+struct Text {
+  std::wstring_view keyword;
+  std::wstring RunOptions::*field;
+  const char* names;  // what the text names, for the reason: "a folder"
+};
+
+constexpr Text kTexts[] = {
+    {L"out=", &RunOptions::outFolder, "a folder"},
 };
 
 // Reads `text` as a whole number within [low, high]; false for anything else.
@@ -137,6 +165,12 @@ std::string OptionName(std::wstring_view keyword) {
   return name;
 }
 
+std::string NotAnOption(std::wstring_view argument) {
+  std::string reason = "\"";
+  reason += EncodeUtf8(argument);
+  return reason + "\" is not an option";
+}
+
 // The reason for an option that no row takes, found from the keyword before its "=": the values
 // a setting or a choice accepts, the values of switches written keyword=value ("bits=8"), that a
 // switch takes no value, or else that the argument is no option.
@@ -156,6 +190,9 @@ std::string ReasonForUnknown(std::wstring_view argument) {
              " to " + std::to_string(c.high);
     }
   }
+  for (const Text& t : kTexts) {
+    if (named(t.keyword)) return OptionName(t.keyword) + " must name " + t.names;
+  }
   std::string values;
   std::wstring_view valueSwitch;
   for (const Switch& s : kSwitches) {
@@ -169,9 +206,7 @@ std::string ReasonForUnknown(std::wstring_view argument) {
     }
   }
   if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
-  std::string quoted = "\"";
-  quoted += EncodeUtf8(argument);
-  return quoted + "\" is not an option";
+  return NotAnOption(argument);
 }
 
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
@@ -204,6 +239,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       read = options.*s.integer = number;
     }
     if (used == 0 || used < value.size()) {
+      if (options.strict) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       warnings.push_back({ParseWarning::Kind::kNumberCut, std::wstring(argument),
                           std::wstring(argument.substr(0, 1 + s.keyword.size())), read,
                           s.real != nullptr, L""});
@@ -216,6 +255,27 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       return true;
     }
     break;
+  }
+  for (const Feature& f : kFeatures) {
+    if (!StartsWithFolded(keyword, f.keyword)) continue;
+    const std::wstring_view rest = keyword.substr(f.keyword.size());
+    if (!rest.empty() && rest.front() != L'=') continue;
+    int32_t value = RunOptions{}.*f.value;
+    if (!rest.empty() && !ReadChoice(rest.substr(1), f.low, f.high, &value)) {
+      if (reason != nullptr) {
+        *reason = OptionName(f.keyword) + " must be a whole number from " + std::to_string(f.low) +
+                  " to " + std::to_string(f.high);
+      }
+      return false;
+    }
+    options.*f.enabled = true;
+    options.*f.value = value;
+    return true;
+  }
+  for (const Text& t : kTexts) {
+    if (!StartsWithFolded(keyword, t.keyword) || keyword.size() == t.keyword.size()) continue;
+    options.*t.field = keyword.substr(t.keyword.size());
+    return true;
   }
   if (reason != nullptr) *reason = ReasonForUnknown(argument);
   return false;
@@ -277,18 +337,39 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
 
   // The clock's seconds, cut to their low 32 bits and taken as a signed value.
   result.options.seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
+  // /strict counts wherever it stands, so that it holds for the arguments before it too.
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring_view argument = argv[i];
+    if (IsOption(argument) && argument.size() == 7 &&
+        StartsWithFolded(argument.substr(1), L"strict")) {
+      result.options.strict = true;
+    }
+  }
 
+  const auto reject = [&](std::wstring_view argument) {
+    result.stop = ParseResult::Stop::kRejected;
+    result.rejected = argument;
+    return result;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
     if (!IsOption(argument)) {
-      result.warnings.push_back(IgnoredArgument(argument));
+      ParseWarning warning = IgnoredArgument(argument);
+      if (result.options.strict) {
+        result.reason = NotAnOption(argument);
+        result.reason += warning.meant.empty()
+                             ? ": options begin with / or -"
+                             : "; did you mean " + EncodeUtf8(warning.meant) + "?";
+        return reject(argument);
+      }
+      result.warnings.push_back(std::move(warning));
       continue;
     }
     if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
-      result.stop = ParseResult::Stop::kRejected;
-      result.rejected = argument;
-      return result;
+      return reject(argument);
     }
+    if (StartsWithFolded(argument.substr(1), L"seed=")) result.seedFromClock = false;
+    if (StartsWithFolded(argument.substr(1), L"out=")) result.outArgument = argument;
   }
   return result;
 }

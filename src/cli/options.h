@@ -31,6 +31,12 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
+  bool quiet = false;                // /quiet: no progress shown; warnings and errors still are
+  bool strict = false;               // /strict: an argument that would be warned about is rejected
+  bool sheet = false;                // /sheet: one contact sheet of the run's colour maps
+  std::wstring outFolder{};          // /out=: the folder the files go into; empty: the current one
+  bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
+  int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
 };
 
 // An argument the run goes on with, but not as it was written.
@@ -62,12 +68,15 @@ struct ParseResult {
   // number from 1 to 2147483647") or that it is no option. Every rejection sets it.
   std::string reason;
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
+  bool seedFromClock = true;           // no /seed= was given: options.seed is the clock's
+  std::wstring outArgument;            // the /out= argument that counts, as typed
 };
 
 // Reads the arguments after argv[0]. Options begin with "/" or "-" and are matched without
 // regard to the case of ASCII letters; other arguments are skipped, each with a warning. A
 // request for the usage text anywhere wins, then one for the help, then one for the version;
 // otherwise the first bad option stops the parse, and later options override earlier ones.
+// With /strict anywhere among them, an argument that would be warned about is a bad one.
 ParseResult ParseArguments(int argc, const wchar_t* const* argv);
 
 }  // namespace zelvo

@@ -199,6 +199,9 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"/raw"}, {.rawEnabled = true}},
       {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
       {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
+      {{L"/QUIET", L"-sheet"}, {.quiet = true, .sheet = true}},
+      {{L"/out=maps/new", L"/strict"}, {.strict = true, .outFolder = L"maps/new"}},
+      {{L"/out=a", L"-OUT=b c/"}, {.outFolder = L"b c/"}},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -223,6 +226,10 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.sixteenBitHeightmap, e.sixteenBitHeightmap) << Show(c.arguments);
     EXPECT_EQ(o.rawEnabled, e.rawEnabled) << Show(c.arguments);
     EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.quiet, e.quiet) << Show(c.arguments);
+    EXPECT_EQ(o.strict, e.strict) << Show(c.arguments);
+    EXPECT_EQ(o.sheet, e.sheet) << Show(c.arguments);
+    EXPECT_EQ(o.outFolder, e.outFolder) << Show(c.arguments);
   }
 }
 
@@ -268,6 +275,41 @@ TEST(ParseArgumentsTest, CompressionAndThreads) {
     ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
     EXPECT_EQ(result.options.compressionLevel, c.compression) << Show(c.arguments);
     EXPECT_EQ(result.options.parallelSaves, c.threads) << Show(c.arguments);
+  }
+}
+
+// /rivers turns the water on with the default river area; /rivers=N with N points, a whole number
+// from 1; the last of them counts, and /rivers after /rivers=N goes back to the default.
+TEST(ParseArgumentsTest, Rivers) {
+  static const struct {
+    std::vector<std::wstring> arguments;
+    bool enabled;
+    int32_t area;  // -1: rejected
+  } cases[] = {
+      {{}, false, 300},
+      {{L"/rivers"}, true, 300},
+      {{L"-RIVERS=1"}, true, 1},
+      {{L"/rivers=999999999"}, true, 999999999},
+      {{L"/rivers=50", L"/rivers=7000"}, true, 7000},
+      {{L"/rivers=50", L"/rivers"}, true, 300},
+      {{L"/rivers=0"}, false, -1},
+      {{L"/rivers="}, false, -1},
+      {{L"/rivers=12x"}, false, -1},
+      {{L"/rivers=-5"}, false, -1},
+      {{L"/rivers=1000000000"}, false, -1},
+      {{L"/riversx"}, false, -1},
+      {{L"/rivers:5"}, false, -1},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.area < 0) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.rejected, c.arguments.back()) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.riversEnabled, c.enabled) << Show(c.arguments);
+    EXPECT_EQ(result.options.riverArea, c.area) << Show(c.arguments);
   }
 }
 

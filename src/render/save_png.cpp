@@ -98,11 +98,6 @@ int PngSaveFlags(int compressionLevel) {
   return compressionLevel <= 0 ? PNG_Z_NO_COMPRESSION : compressionLevel;
 }
 
-std::string PngSizeRefusal(uint64_t width, uint64_t height) {
-  if (width <= kMaxPngSide && height <= kMaxPngSide) return "";
-  return "a PNG file holds at most " + std::to_string(kMaxPngSide) + " pixels on a side";
-}
-
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error) {
   if (format == FileFormat::kPng) {
