@@ -1,5 +1,7 @@
 #include "app/outputs.h"
 
+#include <charconv>
+
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/float_heights.h"
@@ -15,11 +17,12 @@ std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, progress, error);
+  return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, map.levels, progress,
+                       error);
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeRawHeightmap(map.grid, progress, error);
+  return MakeRawHeightmap(map.grid, map.levels, progress, error);
 }
 
 std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
@@ -38,6 +41,20 @@ constexpr OutputKind kOutputKinds[] = {
 };
 
 }  // namespace
+
+LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
+  if (options.levelsFull) return FullLevelRange(grid);
+  return LevelRange{options.levelsLow, options.levelsHigh};
+}
+
+std::string LevelsLine(const LevelRange& levels) {
+  // The shortest text that reads back as the same double: each bound as the option would read it.
+  char text[64];
+  char* end = std::to_chars(text, text + sizeof text, levels.low).ptr;
+  *end++ = ':';
+  end = std::to_chars(end, text + sizeof text, levels.high).ptr;
+  return "Levels: /levels=" + std::string(text, end);
+}
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }
 

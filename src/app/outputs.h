@@ -14,6 +14,7 @@
 #include "cli/options.h"
 #include "core/progress.h"
 #include "core/raster.h"
+#include "render/heightmap.h"
 #include "render/picture.h"
 
 namespace zelvo {
@@ -22,7 +23,16 @@ namespace zelvo {
 struct MapData {
   const HeightGrid& grid;
   const RunOptions& options;
+  LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
 };
+
+// The heights a map's heightmaps spread their levels over: the options' range, or with
+// /levels=full the map's own lowest and highest finite heights.
+LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options);
+
+// The line that tells a /levels=full run the range of a map, in a form that gives the same
+// levels again when passed as the option: "Levels: /levels=-0.9993743896484375:1.0625".
+std::string LevelsLine(const LevelRange& levels);
 
 struct OutputKind {
   std::wstring_view option;  // the option that asks for it, as the help writes it: L"/raw"

@@ -88,7 +88,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    const MapData map{grid, options};
+    const MapData map{grid, options, MapLevels(grid, options)};
     for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
       const std::wstring fileName = OutputFileName(*kind, description);
       saves.WaitForRoom();
@@ -109,6 +109,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       }
       saves.Collect(false, report);
     }
+    if (options.levelsFull) progress.Note(LevelsLine(map.levels));
     seed = NextSeed(seed);
   }
   saves.Collect(true, report);

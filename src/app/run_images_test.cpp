@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <csignal>
 #include <cstdio>
@@ -412,6 +413,58 @@ TEST_F(HeightsBinaryTest, MapNoPngCanHoldStillGetsItsOtherFiles) {
   EXPECT_TRUE(tiff.ok);
   EXPECT_EQ(tiff.width, 1000002u);
   EXPECT_EQ(tiff.height, 2u);
+}
+
+// With /levels=full each map's heightmaps span its own heights: its lowest point is level 0 and
+// its highest the top level, in the PNG and the RAW file alike, and the range used is printed
+// after the map's progress lines, as the heights themselves.
+TEST_F(HeightsBinaryTest, FullLevelsOverTwoMaps) {
+  const testing::Result r =
+      Run(testing::Tiny({"/seed=3", "/multiple=2", "/bits=16", "/raw", "/levels=full"}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  const std::string progress =
+      "Generating..\n"
+      "Colourising.....\n"
+      "Compressing...\n"
+      "Building heightmap.....\n"
+      "Compressing...\n"
+      "Building RAW heightmap.....\n"
+      "Levels: /levels=";
+  size_t at = 0;  // where the next map's lines begin in standard output
+  for (const int seed : {3, 4}) {
+    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
+    uint32_t width, height;
+    const std::vector<float> heights =
+        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
+                  &width, &height);
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+
+    ASSERT_EQ(r.out.compare(at, progress.size(), progress), 0) << r.out;
+    const size_t from = at + progress.size();
+    const size_t colon = r.out.find(':', from);
+    const size_t end = r.out.find('\n', from);
+    ASSERT_LT(colon, end) << r.out;
+    EXPECT_EQ(std::stod(r.out.substr(from, colon - from)), *low) << r.out;
+    EXPECT_EQ(std::stod(r.out.substr(colon + 1, end - colon - 1)), *high) << r.out;
+    at = end + 1;
+
+    const std::vector<uint16_t> raw = RawLevels(name + " Heightmap.raw");
+    const testing::DecodedPng png =
+        testing::ReadPng((folder_ / (name + " Heightmap.png")).string());
+    ASSERT_TRUE(png.ok) << name;
+    ASSERT_EQ(raw.size(), heights.size()) << name;
+    ASSERT_EQ(png.samples.size(), 2 * heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(png.samples[2 * i] << 8 | png.samples[2 * i + 1], raw[i]) << name << " " << i;
+      // Evenly spread: a level's place among all of them is its height's among the heights.
+      const double share = (heights[i] - *low) / (static_cast<double>(*high) - *low);
+      EXPECT_EQ(raw[i], static_cast<uint16_t>(share * 65535)) << name << " " << i;
+    }
+    EXPECT_EQ(raw[low - heights.begin()], 0) << name;
+    EXPECT_EQ(raw[high - heights.begin()], 65535) << name;
+  }
+  EXPECT_EQ(at, r.out.size()) << r.out;
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   } else {
     status = ShowStop(parsed);
     if (parsed.stop == ParseResult::Stop::kRejected) {
+      if (!parsed.reason.empty()) ConsoleError("zelvo: " + parsed.reason);
       ConsoleError("zelvo: see 'zelvo --help' for the options");
     }
   }

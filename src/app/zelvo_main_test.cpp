@@ -90,6 +90,29 @@ TEST_F(ZelvoMainTest, RejectedArgumentPointsToTheHelp) {
   EXPECT_TRUE(Files().empty());
 }
 
+// An option that says what it takes gives that line between the rejection and the pointer to
+// the help, and nothing is written.
+TEST_F(ZelvoMainTest, RejectedValueSaysWhatTheOptionTakes) {
+  const std::string takes =
+      "zelvo: /levels takes full, or A:B with two numbers (the heights of the lowest and the "
+      "highest level), for example /levels=-1:1.5\n";
+  const std::string order = "zelvo: /levels=A:B needs A below B\n";
+  const struct {
+    const char* argument;
+    const std::string& reason;
+  } cases[] = {
+      {"/levels=", takes},    {"/levels=1:1", order},   {"/levels=2:1", order},
+      {"/levels=a:b", takes}, {"/LEVELS=full2", takes},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run({"/seed=1", c.argument, "/levels=full"});
+    EXPECT_EQ(r.out, std::string("Invalid argument: ") + c.argument + "\n");
+    EXPECT_EQ(r.err, c.reason + "zelvo: see 'zelvo --help' for the options\n") << c.argument;
+    EXPECT_EQ(r.status, 2) << c.argument;
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
 // Each case runs twice, as typed and as the run reads it: the warnings differ, standard output
 // and the files do not.
 TEST_F(ZelvoMainTest, WarningsLeaveTheRunUnchanged) {

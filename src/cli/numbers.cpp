@@ -53,7 +53,7 @@ int32_t ReadInteger(std::wstring_view text, size_t* used) {
   return static_cast<int32_t>(value);
 }
 
-float ReadReal(std::wstring_view text, size_t* used) {
+double ReadDouble(std::wstring_view text, size_t* used) {
   const size_t length = text.size();
   const bool negative = SkipSpaceAndSign(text);
   if (used != nullptr) *used = 0;
@@ -74,7 +74,7 @@ float ReadReal(std::wstring_view text, size_t* used) {
       --exponent;
     }
   }
-  if (!any_digit) return 0.0f;
+  if (!any_digit) return 0.0;
 
   // An exponent counts only with at least one digit; otherwise the number ends before its letter.
   if (i < text.size() &&
@@ -96,9 +96,9 @@ float ReadReal(std::wstring_view text, size_t* used) {
   }
   if (used != nullptr) *used = length - text.size() + i;
 
-  const float zero = negative ? -0.0f : 0.0f;
-  const float infinity =
-      negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  const double zero = negative ? -0.0 : 0.0;
+  const double infinity =
+      negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   while (!digits.empty() && digits.back() == '0') {
     digits.pop_back();
     ++exponent;
@@ -115,7 +115,11 @@ float ReadReal(std::wstring_view text, size_t* used) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::result_out_of_range) return magnitude > 0 ? infinity : zero;
-  return RoundToFloat(negative ? -value : value);
+  return negative ? -value : value;
+}
+
+float ReadReal(std::wstring_view text, size_t* used) {
+  return RoundToFloat(ReadDouble(text, used));
 }
 
 }  // namespace zelvo

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cmath>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,50 @@ bool StartsWithFolded(std::wstring_view text, std::wstring_view keyword) {
   return true;
 }
 
+// Options of the form keyword=value whose value has a form of its own, read by a function that
+// sets the options or returns false with what the option takes in *reason.
+struct Reader {
+  std::wstring_view keyword;
+  bool (*read)(std::wstring_view value, RunOptions& options, std::string* reason);
+};
+
+// Whether `text` is wholly a finite decimal number, read into *value.
+bool ReadWholeNumber(std::wstring_view text, double* value) {
+  size_t used = 0;
+  *value = ReadDouble(text, &used);
+  return used != 0 && used == text.size() && std::isfinite(*value);
+}
+
+// "full", or "A:B" with A below B.
+bool ReadLevels(std::wstring_view value, RunOptions& options, std::string* reason) {
+  if (value.size() == 4 && StartsWithFolded(value, L"full")) {
+    options.levelsFull = true;
+    return true;
+  }
+  const size_t colon = value.find(L':');
+  double low = 0;
+  double high = 0;
+  if (colon == std::wstring_view::npos || !ReadWholeNumber(value.substr(0, colon), &low) ||
+      !ReadWholeNumber(value.substr(colon + 1), &high)) {
+    *reason =
+        "/levels takes full, or A:B with two numbers (the heights of the lowest and the "
+        "highest level), for example /levels=-1:1.5";
+    return false;
+  }
+  if (!(low < high)) {
+    *reason = "/levels=A:B needs A below B";
+    return false;
+  }
+  options.levelsFull = false;
+  options.levelsLow = low;
+  options.levelsHigh = high;
+  return true;
+}
+
+constexpr Reader kReaders[] = {
+    {L"levels=", ReadLevels},
+};
+
 bool IsOption(std::wstring_view argument) {
   return !argument.empty() && (argument.front() == L'/' || argument.front() == L'-');
 }
@@ -114,9 +159,10 @@ bool Accepts(Accept accept, int32_t value) {
 }
 
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused. A number value that is not read whole adds a warning.
+// is refused, with what the option takes in *reason where its row says. A number value that is
+// not read whole adds a warning.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
-                 std::vector<ParseWarning>& warnings) {
+                 std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
   for (const Switch& s : kSwitches) {
     if (keyword.size() == s.keyword.size() && StartsWithFolded(keyword, s.keyword)) {
@@ -147,6 +193,10 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
     return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+  }
+  for (const Reader& r : kReaders) {
+    if (!StartsWithFolded(keyword, r.keyword)) continue;
+    return r.read(keyword.substr(r.keyword.size()), options, reason);
   }
   return false;
 }
@@ -180,12 +230,13 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
   }
   RunOptions scratch;
   std::vector<ParseWarning> unused;
+  std::string reason;
   if (const ParseResult::Stop request = RequestOf(option);
       request == ParseResult::Stop::kHelp || request == ParseResult::Stop::kUsage) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, &reason) && unused.empty()) {
     warning.meant = option;
   }
   return warning;
@@ -214,7 +265,7 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
       result.warnings.push_back(IgnoredArgument(argument));
       continue;
     }
-    if (!ApplyOption(argument, result.options, result.warnings)) {
+    if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
       result.stop = ParseResult::Stop::kRejected;
       result.rejected = argument;
       return result;

@@ -29,8 +29,14 @@ struct RunOptions {
   bool sixteenBitHeightmap = false;  // /bits=16: the heightmap PNG holds 16-bit levels
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
-  int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;         // files written at once, 1 to 64; 0: one per processor
+  // /levels=: the heights that the heightmap's lowest and highest levels (0 and 255, or 65535)
+  // stand for, in the PNG and the RAW file alike; between them the levels are spread evenly.
+  // With levelsFull each map takes its own lowest and highest finite heights instead.
+  double levelsLow = 0.0;
+  double levelsHigh = 1.0;       // above levelsLow; both finite
+  bool levelsFull = false;       // /levels=full
+  int32_t compressionLevel = 1;  // zlib level of the PNG files, 0 (none) to 9 (smallest)
+  int32_t parallelSaves = 0;     // files written at once, 1 to 64; 0: one per processor
 };
 
 // An argument the run goes on with, but not as it was written.
@@ -58,6 +64,7 @@ struct ParseResult {
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
+  std::string reason;  // kRejected: what the option takes, for standard error; may be empty
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
 };
 

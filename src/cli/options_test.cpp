@@ -271,5 +271,56 @@ TEST(ParseArgumentsTest, CompressionAndThreads) {
   }
 }
 
+// The heights of the heightmap's lowest and highest levels: "full" or two whole numbers, the
+// first below the second; anything else is rejected with what the option takes.
+TEST(ParseArgumentsTest, Levels) {
+  constexpr const char* takes =
+      "/levels takes full, or A:B with two numbers (the heights of the lowest and the highest "
+      "level), for example /levels=-1:1.5";
+  constexpr const char* order = "/levels=A:B needs A below B";
+  constexpr const char* accepted = nullptr;
+  const struct {
+    std::vector<std::wstring> arguments;
+    const char* reason;  // the reason of the rejection; null when accepted
+    double low = 0, high = 0;
+    bool full = false;
+  } cases[] = {
+      {{}, accepted, 0.0, 1.0, false},
+      {{L"/levels=full"}, accepted, 0.0, 1.0, true},
+      {{L"-LEVELS=Full"}, accepted, 0.0, 1.0, true},
+      {{L"/levels=-1:1.5"}, accepted, -1.0, 1.5, false},
+      {{L"/levels=0.1:2e1"}, accepted, 0.1, 20.0, false},  // the double nearest 0.1, not the float
+      {{L"/levels=full", L"/levels=-0.5:1"}, accepted, -0.5, 1.0, false},
+      {{L"/levels=-0.5:1", L"/levels=full"}, accepted, -0.5, 1.0, true},
+      {{L"levels=full"}, accepted, 0.0, 1.0, false},  // not an option: skipped
+      {{L"/levels=1:1"}, order},
+      {{L"/levels=2:1"}, order},
+      {{L"/levels=-0:0"}, order},
+      {{L"/levels="}, takes},
+      {{L"/levels=a:b"}, takes},
+      {{L"/levels=full2"}, takes},
+      {{L"/levels=0:1x"}, takes},
+      {{L"/levels=0:"}, takes},
+      {{L"/levels=:1"}, takes},
+      {{L"/levels=0:1:2"}, takes},
+      {{L"/levels=0,1"}, takes},
+      {{L"/levels=0:1e999"}, takes},  // not finite
+      {{L"/levels=inf:nan"}, takes},
+      {{L"/levels"}, ""},  // no row takes it: rejected without a reason
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.reason != accepted) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.reason, c.reason) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsLow, c.low) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsHigh, c.high) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsFull, c.full) << Show(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

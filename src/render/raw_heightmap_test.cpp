@@ -21,7 +21,8 @@ TEST(RawHeightmapTest, LittleEndianLevelsTopRowFirstWithoutHeader) {
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   const testing::TempFolder folder;
   std::string error;
-  const std::unique_ptr<Picture> picture = MakeRawHeightmap(grid, SilentProgress(), &error);
+  const std::unique_ptr<Picture> picture =
+      MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   ASSERT_TRUE(picture->Save((folder / "map Heightmap.raw").wstring(), 0, &error)) << error;
 
@@ -41,7 +42,7 @@ TEST(RawHeightmapTest, FailuresAreReported) {
   std::string error;
 
   SetAllocationLimit(9 * 5 * 2 - 1);
-  EXPECT_EQ(MakeRawHeightmap(grid, SilentProgress(), &error), nullptr);
+  EXPECT_EQ(MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error), nullptr);
   SetAllocationLimit(UINT64_MAX);
   EXPECT_EQ(error, "not enough memory for the RAW heightmap");
 
@@ -54,7 +55,7 @@ TEST(RawHeightmapTest, FailuresAreReported) {
   std::fclose(full);
 
   const testing::TempFolder folder;
-  EXPECT_FALSE(MakeRawHeightmap(grid, SilentProgress(), &error)
+  EXPECT_FALSE(MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error)
                    ->Save((folder / "no" / "x.raw").wstring(), 0, &error));
   EXPECT_EQ(error, "No such file or directory");
 }
