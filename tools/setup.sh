@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building Zelvo needs, from Debian's packages, when it is missing.
 #   tools/setup.sh          the generator: compiler, CMake, Ninja, FreeImage
-#   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng and libtiff (the tests read
-#                           PNG and TIFF files back with them), clang with its sanitizer and
-#                           fuzzer runtimes, valgrind, and strace (tests trace system calls)
+#   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng, libtiff, OpenEXR and
+#                           nlohmann-json (the tests read PNG, TIFF, EXR and glTF files back with
+#                           them), clang with its sanitizer and fuzzer runtimes, valgrind, and
+#                           strace (tests trace system calls)
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev clang libclang-rt-dev valgrind strace)
+  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev libopenexr-dev nlohmann-json3-dev clang libclang-rt-dev valgrind strace)
 fi
 
 missing=()

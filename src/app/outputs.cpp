@@ -4,9 +4,12 @@
 
 #include "core/utf8.h"
 #include "render/colour.h"
+#include "render/exr.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
+#include "render/mesh.h"
 #include "render/raw_heightmap.h"
+#include "render/save_png.h"
 
 namespace zelvo {
 
@@ -29,18 +32,44 @@ std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, st
   return MakeFloatHeights(map.grid, progress, error);
 }
 
+std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std::string* error) {
+  return MakeExrHeights(map.grid, progress, error);
+}
+
+std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
+  return MakeMesh(
+      map.grid,
+      {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
+      progress, error);
+}
+
+std::string PngRefusal(uint64_t width, uint64_t height) {
+  const std::string refusal = PngSizeRefusal(width, height);
+  return refusal.empty() ? "" : "PNG: " + refusal;
+}
+
 constexpr OutputKind kOutputKinds[] = {
-    {L"/colour", L" Render.png", "the colour map", true, true,
+    {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
      [](const RunOptions& o) { return o.colourMapEnabled; }, ColourMap},
-    {L"/heightmap", L" Heightmap.png", "the heightmap", true, true,
+    {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled; }, Heightmap},
-    {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, false,
+    {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
-    {L"/float", L" Heights.tif", "the float heights", false, false,
+    {L"/float", L" Heights.tif", "the float heights", false, nullptr,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
+    {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
+     [](const RunOptions& o) { return o.exrEnabled; }, ExrHeights},
+    {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
+     [](const RunOptions& o) { return o.meshEnabled; }, Mesh},
 };
 
 }  // namespace
+
+float MeshVerticalScale(const RunOptions& options) {
+  // A tenth of a section's side, so that the same island made at another /sectionsize looks
+  // alike: 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
+  return static_cast<float>(options.sectionSize / 10.0);
+}
 
 LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
   if (options.levelsFull) return FullLevelRange(grid);
@@ -62,12 +91,16 @@ std::wstring OutputFileName(const OutputKind& kind, const std::wstring& descript
   return description + std::wstring(kind.suffix);
 }
 
-std::vector<const OutputKind*> WantedOutputs(const RunOptions& options, bool withPngs) {
+std::vector<const OutputKind*> WantedOutputs(const RunOptions& options) {
   std::vector<const OutputKind*> kinds;
   for (const OutputKind& kind : kOutputKinds) {
-    if ((withPngs || !kind.png) && kind.wanted(options)) kinds.push_back(&kind);
+    if (kind.wanted(options)) kinds.push_back(&kind);
   }
   return kinds;
+}
+
+std::string OutputRefusal(const OutputKind& kind, uint64_t width, uint64_t height) {
+  return kind.refusal != nullptr ? kind.refusal(width, height) : "";
 }
 
 std::vector<std::string> OutputHelpLines() {

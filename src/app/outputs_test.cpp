@@ -49,12 +49,9 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
         << help[i];
 
     const RunOptions options = OptionsWith(kind.option);
-    const std::vector<const OutputKind*> wanted = WantedOutputs(options, true);
+    const std::vector<const OutputKind*> wanted = WantedOutputs(options);
     EXPECT_NE(std::find(wanted.begin(), wanted.end(), &kind), wanted.end()) << name;
-    const std::vector<const OutputKind*> withoutPngs = WantedOutputs(options, false);
-    EXPECT_EQ(std::find(withoutPngs.begin(), withoutPngs.end(), &kind) != withoutPngs.end(),
-              !kind.png)
-        << name;
+    EXPECT_EQ(OutputRefusal(kind, 9, 5), "") << name;  // any kind of file holds a small map
 
     // A run writes exactly the wanted files, each a step of its own after the terrain's.
     folder.Reset();
@@ -77,7 +74,7 @@ TEST(OutputsTest, PlainRunWritesTheDefaultKinds) {
   for (const OutputKind& kind : OutputKinds()) {
     if (kind.byDefault) defaults.push_back(&kind);
   }
-  EXPECT_EQ(WantedOutputs(options, true), defaults);
+  EXPECT_EQ(WantedOutputs(options), defaults);
 }
 
 // The levels of every heightmap file over every kind of range, from a grid whose heights lie

@@ -1,6 +1,8 @@
 #include "app/run_images.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/description.h"
 #include "app/outputs.h"
@@ -56,13 +58,20 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(kMaxGridPoints) + " points are supported");
     return kExitFailure;
   }
-  // A map no PNG file can hold is refused before any work; only its other files are made.
-  const std::string pngRefusal = PngSizeRefusal(size.width, size.height);
-  const bool withPngs = pngRefusal.empty();
-  if (!withPngs) {
-    ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as PNG: " + pngRefusal);
-    if (WantedOutputs(options, false).empty()) return kExitFailure;
+  // Files that cannot hold a map of this size are refused before any work, each reason once;
+  // the map's other files are made.
+  std::vector<const OutputKind*> kinds;
+  std::vector<std::string> refusals;
+  for (const OutputKind* kind : WantedOutputs(options)) {
+    const std::string refusal = OutputRefusal(*kind, size.width, size.height);
+    if (refusal.empty()) {
+      kinds.push_back(kind);
+    } else if (std::find(refusals.begin(), refusals.end(), refusal) == refusals.end()) {
+      refusals.push_back(refusal);
+      ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as " + refusal);
+    }
   }
+  if (kinds.empty()) return kExitFailure;
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
     ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
@@ -71,7 +80,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   }
 
   // A failure is reported, in file order, and the run goes on.
-  bool allWritten = withPngs;
+  bool allWritten = refusals.empty();
   const SaveQueue::Report report = [&](const std::wstring& name, const std::string* failure) {
     if (failure == nullptr) return;
     ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + *failure);
@@ -89,7 +98,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     BuildTerrain(grid, random, options, seed, progress);
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
     const MapData map{grid, options, MapLevels(grid, options)};
-    for (const OutputKind* kind : WantedOutputs(options, withPngs)) {
+    for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputFileName(*kind, description);
       saves.WaitForRoom();
       std::string reason;

@@ -37,6 +37,8 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"exr", &RunOptions::exrEnabled, true, &RunOptions::exrEnabled, true},
+    {L"mesh", &RunOptions::meshEnabled, true, &RunOptions::meshEnabled, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };

@@ -29,6 +29,8 @@ struct RunOptions {
   bool sixteenBitHeightmap = false;  // /bits=16: the heightmap PNG holds 16-bit levels
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
+  bool exrEnabled = false;           // /exr: also an EXR file of the heights for every map
+  bool meshEnabled = false;          // /mesh: also a GLB mesh of the terrain for every map
   // /levels=: the heights that the heightmap's lowest and highest levels (0 and 255, or 65535)
   // stand for, in the PNG and the RAW file alike; between them the levels are spread evenly.
   // With levelsFull each map takes its own lowest and highest finite heights instead.

@@ -136,6 +136,8 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
       {{L"/bits=16", L"/bits=32"}, L"/bits=32"},
       {{L"/raw=1"}, L"/raw=1"},
       {{L"/floats"}, L"/floats"},
+      {{L"/exr=1"}, L"/exr=1"},
+      {{L"/meshes"}, L"/meshes"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -199,6 +201,7 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"/raw"}, {.rawEnabled = true}},
       {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
       {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
+      {{L"/EXR", L"-mesh"}, {.exrEnabled = true, .meshEnabled = true}},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -223,6 +226,8 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.sixteenBitHeightmap, e.sixteenBitHeightmap) << Show(c.arguments);
     EXPECT_EQ(o.rawEnabled, e.rawEnabled) << Show(c.arguments);
     EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.exrEnabled, e.exrEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.meshEnabled, e.meshEnabled) << Show(c.arguments);
   }
 }
 
