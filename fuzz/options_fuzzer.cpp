@@ -164,6 +164,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CHECK(status == 2);
       const std::string line = "Invalid argument: " + zelvo::EncodeUtf8(parsed.rejected) + "\n";
       CHECK(printed == line);
+      // Every rejection says why.
+      CHECK(!parsed.reason.empty());
       // The rejected argument is one of the arguments, byte for byte as given.
       bool found = false;
       for (size_t i = 1; i < bytes.size(); ++i)

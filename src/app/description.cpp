@@ -67,4 +67,10 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel) 
   return Widen(text);
 }
 
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel) {
+  const std::wstring one = FormatDescription(first, roughness, waterLevel);
+  return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
+         one.substr(one.find(L' '));
+}
+
 }  // namespace zelvo

@@ -15,6 +15,10 @@ std::string FormatFixed2(double value);
 
 std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
 
+// The description of a run's seeds from `first` to `last`, which names a file made from all its
+// maps: "Seeds 1-100 Roughness=0.55", the rest as FormatDescription writes it.
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel);
+
 }  // namespace zelvo
 
 #endif  // ZELVO_APP_DESCRIPTION_H_

@@ -261,7 +261,7 @@ TEST_F(MainPosixTest, AskedForTextThatCannotBeWritten) {
   } cases[] = {
       {"/?", true, "zelvo: could not write the usage text: No space left on device\n"},
       {"/?", false, "zelvo: could not write the usage text: Bad file descriptor\n"},
-      {"--help", true, "zelvo: could not write the usage text: No space left on device\n"},
+      {"--help", true, "zelvo: could not write the help: No space left on device\n"},
       {"--version", false, "zelvo: could not write the version: Bad file descriptor\n"},
   };
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include "render/mesh.h"
 #include "render/raw_heightmap.h"
 #include "render/save_png.h"
+#include "render/sheet.h"
 
 namespace zelvo {
 
@@ -48,11 +49,42 @@ std::string PngRefusal(uint64_t width, uint64_t height) {
   return refusal.empty() ? "" : "PNG: " + refusal;
 }
 
+// The contact sheet, filled as the maps are made.
+class SheetOutput final : public RunOutput {
+ public:
+  explicit SheetOutput(std::unique_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
+  void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
+    sheet_->AddMap(index, seed, map.grid, progress);
+  }
+  std::unique_ptr<Picture> Finish(Progress& progress) override {
+    progress.Note("Compressing...");
+    std::unique_ptr<Picture> picture = sheet_->TakePicture();
+    sheet_.reset();
+    return picture;
+  }
+
+ private:
+  std::unique_ptr<Sheet> sheet_;
+};
+
+std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWidth,
+                                      uint32_t mapHeight, std::string* error) {
+  const SheetLayout layout =
+      LayOutSheet(mapWidth, mapHeight, static_cast<uint32_t>(options.imageCount), options.seed);
+  std::unique_ptr<Sheet> sheet = Sheet::Make(layout, error);
+  if (sheet == nullptr) return nullptr;
+  return std::make_unique<SheetOutput>(std::move(sheet));
+}
+
+// With /sheet, a map's own PNG files are written only when /colour or /heightmap chose one of
+// them; each leaves the other off, so both on means neither was given.
+bool SheetAlone(const RunOptions& o) { return o.sheet && o.colourMapEnabled && o.heightmapEnabled; }
+
 constexpr OutputKind kOutputKinds[] = {
     {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
-     [](const RunOptions& o) { return o.colourMapEnabled; }, ColourMap},
+     [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
-     [](const RunOptions& o) { return o.heightmapEnabled; }, Heightmap},
+     [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
@@ -61,6 +93,9 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.exrEnabled; }, ExrHeights},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
      [](const RunOptions& o) { return o.meshEnabled; }, Mesh},
+    // One file for the run, after every map's own: the sheet's name has the run's seeds.
+    {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, nullptr,
+     [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet},
 };
 
 }  // namespace
@@ -91,6 +126,12 @@ std::wstring OutputFileName(const OutputKind& kind, const std::wstring& descript
   return description + std::wstring(kind.suffix);
 }
 
+std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName) {
+  if (options.outFolder.empty()) return fileName;
+  if (options.outFolder.back() == L'/') return options.outFolder + fileName;
+  return options.outFolder + L"/" + fileName;
+}
+
 std::vector<const OutputKind*> WantedOutputs(const RunOptions& options) {
   std::vector<const OutputKind*> kinds;
   for (const OutputKind& kind : kOutputKinds) {
@@ -108,7 +149,8 @@ std::vector<std::string> OutputHelpLines() {
   constexpr size_t kColumn = 32;
   std::vector<std::string> lines;
   for (const OutputKind& kind : kOutputKinds) {
-    std::string line = " \"<description>" + EncodeUtf8(std::wstring(kind.suffix)) + "\"";
+    std::string line = kind.begin == nullptr ? " \"<description>" : " \"Seeds A-B <rest>";
+    line += EncodeUtf8(std::wstring(kind.suffix)) + "\"";
     line.append(line.size() + 2 <= kColumn ? kColumn - line.size() : 2, ' ');
     line += kind.help;
     if (!kind.byDefault) line += ", with " + EncodeUtf8(std::wstring(kind.option));

@@ -38,6 +38,17 @@ LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options);
 // levels again when passed as the option: "Levels: /levels=-0.9993743896484375:1.0625".
 std::string LevelsLine(const LevelRange& levels);
 
+// A file made once for the whole run from all its maps, rather than one for each map.
+class RunOutput {
+ public:
+  virtual ~RunOutput() = default;
+  // Takes in map `index` of the run (0 for the first), made from `seed`, reporting its steps
+  // to `progress`. Maps come in order, each once.
+  virtual void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) = 0;
+  // The file's picture, once every map is in, reporting what is left to `progress`; called once.
+  virtual std::unique_ptr<Picture> Finish(Progress& progress) = 0;
+};
+
 struct OutputKind {
   std::wstring_view option;  // the option that asks for it, as the help writes it: L"/raw"
   std::wstring_view suffix;  // what follows the description in the file name: L" Heightmap.raw"
@@ -50,13 +61,23 @@ struct OutputKind {
   // Makes the file's picture from the map, reporting its steps to `progress`. Returns null, with
   // the reason in *error and nothing reported, when there is no memory for it.
   std::unique_ptr<Picture> (*make)(const MapData& map, Progress& progress, std::string* error);
+  // Null for a kind with a file for each map. A kind with one file for the whole run (the
+  // contact sheet) has no `make` but this: called before the first map is made, with the maps'
+  // size in pixels, it checks that the file can be made and gets its memory. Returns null, with
+  // the reason in *error, when the file cannot be made: the run is refused then.
+  std::unique_ptr<RunOutput> (*begin)(const RunOptions& options, uint32_t mapWidth,
+                                      uint32_t mapHeight, std::string* error) = nullptr;
 };
 
 // Every kind of file, in the order a map's files are made.
 std::span<const OutputKind> OutputKinds();
 
-// The file name of a map's file of that kind: the description, then the kind's suffix.
+// The file name of a map's file of that kind: the description (FormatRunDescription's for a
+// kind with one file for the run), then the kind's suffix.
 std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description);
+
+// Where a file of that name is written: in the folder of /out=, or else the current folder.
+std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName);
 
 // The kinds of file the options ask for, in table order.
 std::vector<const OutputKind*> WantedOutputs(const RunOptions& options);

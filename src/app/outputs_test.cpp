@@ -6,12 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/description.h"
 #include "app/run_images.h"
+#include "core/memory.h"
 #include "core/utf8.h"
 #include "testing/png_reader.h"
 #include "testing/recording_progress.h"
@@ -42,8 +44,11 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     const std::string name = EncodeUtf8(std::wstring(kind.suffix));
     EXPECT_TRUE(suffixes.insert(std::wstring(kind.suffix)).second) << name;
 
-    // The help's line names the file and, for a file not written by default, its option.
-    EXPECT_NE(help[i].find("\"<description>" + name + "\""), std::string::npos) << help[i];
+    // The help's line names the file and, for a file not written by default, its option. A
+    // file made once for the run is named after the run's seeds.
+    const std::string pattern = kind.begin != nullptr ? "\"Seeds A-B <rest>" : "\"<description>";
+    EXPECT_NE(help[i].find(pattern + name + "\""), std::string::npos) << help[i];
+    EXPECT_NE(kind.make == nullptr, kind.begin == nullptr) << name;
     EXPECT_EQ(help[i].find(", with " + EncodeUtf8(std::wstring(kind.option))) != std::string::npos,
               !kind.byDefault)
         << help[i];
@@ -60,11 +65,54 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
     std::set<std::string> expected;
     const std::wstring description = FormatDescription(5, 0.55f, 0.0f);
-    for (const OutputKind* k : wanted) expected.insert(EncodeUtf8(OutputFileName(*k, description)));
+    const std::wstring runDescription = FormatRunDescription(5, 5, 0.55f, 0.0f);
+    for (const OutputKind* k : wanted) {
+      expected.insert(
+          EncodeUtf8(OutputFileName(*k, k->begin != nullptr ? runDescription : description)));
+    }
     EXPECT_EQ(folder.Names(), expected) << name;
     EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;
   }
   std::filesystem::current_path(before);
+}
+
+// Each kind of file for a 9 x 5 map, with one byte too few for its raster: no picture, the
+// reason, nothing reported; with exactly the bytes of its raster, the picture.
+TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
+  static const struct {
+    std::wstring_view kind;      // the row's option
+    std::wstring_view argument;  // the option the map is made with
+    uint64_t bytes;
+    std::string_view error;
+  } cases[] = {
+      {L"/colour", L"/colour", 9 * 5 * 3, "not enough memory for the colour map"},
+      {L"/heightmap", L"/heightmap", 9 * 5, "not enough memory for the heightmap"},
+      {L"/heightmap", L"/bits=16", 9 * 5 * 2, "not enough memory for the heightmap"},
+      {L"/raw", L"/raw", 9 * 5 * 2, "not enough memory for the RAW heightmap"},
+      {L"/float", L"/float", 9 * 5 * 4, "not enough memory for the float heights"},
+      {L"/exr", L"/exr", 9 * 5 * 4, "not enough memory for the EXR heights"},
+      {L"/mesh", L"/mesh", 9 * 5 * 4, "not enough memory for the mesh"},  // the larger raster
+  };
+  HeightGrid grid(9, 5);
+  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
+  for (const auto& c : cases) {
+    const std::string name = EncodeUtf8(std::wstring(c.argument));
+    const auto kind = std::find_if(OutputKinds().begin(), OutputKinds().end(),
+                                   [&](const OutputKind& k) { return k.option == c.kind; });
+    ASSERT_NE(kind, OutputKinds().end()) << name;
+    const RunOptions options = OptionsWith(c.argument);
+    const MapData map{grid, options, MapLevels(grid, options)};
+    for (const bool enough : {false, true}) {
+      RecordingProgress progress;
+      std::string error;
+      SetAllocationLimit(enough ? c.bytes : c.bytes - 1);
+      const std::unique_ptr<Picture> picture = kind->make(map, progress, &error);
+      SetAllocationLimit(UINT64_MAX);
+      EXPECT_EQ(picture != nullptr, enough) << name << " with " << c.bytes - !enough << " bytes";
+      EXPECT_EQ(error, enough ? "" : c.error) << name;
+      EXPECT_EQ(progress.text.empty(), !enough) << name << ": " << progress.text;
+    }
+  }
 }
 
 TEST(OutputsTest, PlainRunWritesTheDefaultKinds) {

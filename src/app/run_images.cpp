@@ -1,6 +1,7 @@
 #include "app/run_images.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,21 @@
 
 namespace zelvo {
 
+// RunOptions holds text, so its default is a constant only where std::wstring is (C++20's
+// constexpr strings; the browser page's standard library has none).
+#if __cpp_lib_constexpr_string >= 201907L
 static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
               "a run without /compression= writes at the render layer's default level");
+#endif
 
 namespace {
+
+// The kinds of file made for each map, in table order.
+std::vector<const OutputKind*> MapOutputs(const RunOptions& options) {
+  std::vector<const OutputKind*> kinds = WantedOutputs(options);
+  std::erase_if(kinds, [](const OutputKind* kind) { return kind->begin != nullptr; });
+  return kinds;
+}
 
 // The seed of the next image: one more, wrapping from INT32_MAX to INT32_MIN.
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
@@ -58,11 +70,29 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(kMaxGridPoints) + " points are supported");
     return kExitFailure;
   }
+  // A file made from all the maps, such as the contact sheet, is checked and has its memory before
+  // the first map is made: a run that could not finish it is refused at once.
+  struct RunFile {
+    const OutputKind* kind;
+    std::unique_ptr<RunOutput> output;
+  };
+  std::vector<RunFile> runFiles;
+  for (const OutputKind* kind : WantedOutputs(options)) {
+    if (kind->begin == nullptr) continue;
+    std::string reason;
+    std::unique_ptr<RunOutput> output = kind->begin(options, static_cast<uint32_t>(size.width),
+                                                    static_cast<uint32_t>(size.height), &reason);
+    if (output == nullptr) {
+      ConsoleError("zelvo: " + reason);
+      return kExitFailure;
+    }
+    runFiles.push_back({kind, std::move(output)});
+  }
   // Files that cannot hold a map of this size are refused before any work, each reason once;
   // the map's other files are made.
   std::vector<const OutputKind*> kinds;
   std::vector<std::string> refusals;
-  for (const OutputKind* kind : WantedOutputs(options)) {
+  for (const OutputKind* kind : MapOutputs(options)) {
     const std::string refusal = OutputRefusal(*kind, size.width, size.height);
     if (refusal.empty()) {
       kinds.push_back(kind);
@@ -71,7 +101,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as " + refusal);
     }
   }
-  if (kinds.empty()) return kExitFailure;
+  if (!refusals.empty() && kinds.empty()) return kExitFailure;
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
     ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
@@ -99,7 +129,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
     const MapData map{grid, options, MapLevels(grid, options)};
     for (const OutputKind* kind : kinds) {
-      const std::wstring fileName = OutputFileName(*kind, description);
+      const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
       std::string reason;
       std::shared_ptr<const Picture> picture = kind->make(map, progress, &reason);
@@ -118,8 +148,25 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       }
       saves.Collect(false, report);
     }
+    for (RunFile& file : runFiles) {
+      file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress);
+    }
     if (options.levelsFull) progress.Note(LevelsLine(map.levels));
     seed = NextSeed(seed);
+  }
+  // The run's own files, once every map is in.
+  const std::wstring runDescription =
+      FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
+                           options.roughness, options.waterLevel);
+  for (RunFile& file : runFiles) {
+    const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
+    saves.WaitForRoom();
+    std::shared_ptr<const Picture> picture = file.output->Finish(progress);
+    file.output.reset();
+    saves.Add(fileName,
+              [picture = std::move(picture), name = fileName, level = options.compressionLevel](
+                  std::string* error) { return picture->Save(name, level, error); });
+    saves.Collect(false, report);
   }
   saves.Collect(true, report);
   return allWritten ? kExitSuccess : kExitFailure;

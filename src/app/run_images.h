@@ -41,8 +41,9 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 // all files were written, kExitFailure otherwise (also when the grid is too large or cannot be had,
 // which is reported before anything is made). A map too large for a PNG file is reported before
 // anything is made too; its other files, if any were asked for, are still written. The files are
-// compressed and written on up to options.parallelSaves threads (0: one per processor) while the
-// next file is made; the console text and the order of failure messages are those of one thread.
+// compressed and written on up to options.parallelSaves threads (0: one per processor, at most 4)
+// while the next file is made; the console text and the order of failure messages are those of
+// one thread.
 ExitStatus RunImages(const RunOptions& options, Progress& progress);
 
 }  // namespace zelvo

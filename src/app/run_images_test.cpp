@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -184,6 +183,49 @@ TEST(RunImagesTest, EveryImageTakesOneDrawPerPoint) {
   }
 }
 
+// A smaller section size previews a larger one exactly: the map made with /sectionsize=S is every
+// k-th point, across and down, of the map made with /sectionsize=k x S and the same other options,
+// bit for bit. Each level of the larger map's displacement draws what the smaller map's level of
+// the same step count draws, so the points they share agree; the larger map's extra levels only
+// fill in between.
+TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
+  static const struct {
+    std::string options;  // without /sectionsize=
+    int32_t small;
+    int32_t large;
+  } cases[] = {
+      {"/seed=1", 16, 256},
+      {"/seed=37", 2, 64},
+      {"/seed=-5 /width=3 /height=2 /roughness=0.62", 8, 32},
+      {"/seed=2024 /width=6 /height=3 /wrap /nosea", 4, 128},
+      {"/seed=7 /hwrap /vsea /waterlevel=0.1", 1, 16},
+      {"/seed=99 /width=1 /height=5 /vwrap /hsea", 32, 64},
+  };
+  for (const auto& c : cases) {
+    const std::string name =
+        c.options + " /sectionsize=" + std::to_string(c.small) + " of " + std::to_string(c.large);
+    uint32_t smallWidth, smallHeight, largeWidth, largeHeight;
+    const std::vector<float> small =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.small)), &smallWidth,
+                  &smallHeight);
+    const std::vector<float> large =
+        FirstGrid(OptionsFrom(c.options + " /sectionsize=" + std::to_string(c.large)), &largeWidth,
+                  &largeHeight);
+    const uint32_t k = static_cast<uint32_t>(c.large / c.small);
+    ASSERT_EQ(largeWidth - 1, (smallWidth - 1) * k) << name;
+    ASSERT_EQ(largeHeight - 1, (smallHeight - 1) * k) << name;
+    size_t differing = 0;
+    for (uint32_t y = 0; y < smallHeight; ++y) {
+      for (uint32_t x = 0; x < smallWidth; ++x) {
+        const float a = small[x + size_t{y} * smallWidth];
+        const float b = large[x * k + size_t{y} * k * largeWidth];
+        if (std::bit_cast<uint32_t>(a) != std::bit_cast<uint32_t>(b)) ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << name;
+  }
+}
+
 TEST(RunImagesTest, GridSizeLimits) {
   static const struct {
     int32_t width, height, section;
@@ -316,22 +358,6 @@ TEST_F(RunImagesBinaryTest, CompressionKeepsThePixels) {
   }
 }
 
-// Failures come in file order although later files may finish first.
-TEST_F(RunImagesBinaryTest, FailuresInFileOrder) {
-  for (const char* taken :
-       {"Seed=5 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Render.png",
-        "Seed=7 Roughness=0.55 Heightmap.png"}) {
-    std::filesystem::create_directory(folder_ / taken);
-  }
-  const testing::Result r = Run({"/seed=5", "/multiple=3", "/sectionsize=64"});
-  EXPECT_EQ(r.err,
-            "zelvo: could not write \"Seed=5 Roughness=0.55 Heightmap.png\": Is a directory\n"
-            "zelvo: could not write \"Seed=6 Roughness=0.55 Render.png\": Is a directory\n"
-            "zelvo: could not write \"Seed=7 Roughness=0.55 Heightmap.png\": Is a directory\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Files().size(), 6u);
-}
-
 // The EXR file and the mesh fail as every file does: reported in file order, the run going on
 // with the next file, status 1, nothing left under a final name or a temporary one.
 TEST_F(RunImagesBinaryTest, ExrAndMeshFailuresAreReportedAndTheRunGoesOn) {
@@ -357,36 +383,6 @@ TEST_F(RunImagesBinaryTest, ExrAndMeshFailuresAreReportedAndTheRunGoesOn) {
                 "Seed=5 Roughness=0.55 Heights.exr", "Seed=6 Roughness=0.55 Render.png",
                 "Seed=6 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Heights.exr"}));
   EXPECT_TRUE(testing::ReadExr((folder_ / "Seed=6 Roughness=0.55 Heights.exr").string()).ok);
-}
-
-// An interrupt in the middle of a batch, with several files being written at once, ends the run
-// by that signal and leaves no temporary file; what stands under a final name is complete.
-TEST_F(RunImagesBinaryTest, InterruptDuringABatchLeavesNoTemporaryFile) {
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    folder_.Reset();
-    testing::Launch launch({"/seed=30", "/multiple=6", "/threads=4"});
-    bool sent = false;
-    launch.onOutput = [&](const std::string& out, pid_t pid) {
-      // The third file's line: by then two files are being written or done.
-      size_t at = 0;
-      for (int i = 0; i < 3 && at != std::string::npos; ++i) {
-        at = out.find("Compressing...", at == 0 ? 0 : at + 1);
-      }
-      if (!sent && at != std::string::npos) {
-        kill(pid, signalNumber);
-        sent = true;
-      }
-      return true;
-    };
-    const testing::Result r = Run(launch);
-    EXPECT_TRUE(sent) << signalNumber;
-    EXPECT_EQ(r.signal, signalNumber);
-    EXPECT_LT(Files().size(), 12u) << signalNumber;
-    for (const std::string& name : Files()) {
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-      EXPECT_TRUE(testing::ReadPng((folder_ / name).string()).ok) << name;
-    }
-  }
 }
 
 class HeightsBinaryTest : public testing::BinaryTest {

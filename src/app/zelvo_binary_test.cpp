@@ -47,37 +47,45 @@ const char kUsage[] =
     " /heightmap       Generate only heightmap.\n"
     "\n";
 
+// Runs that end before any map: the usage text, a rejected argument, a map too large to make or
+// too large for a PNG file, refused before any work with a message naming the limit.
 TEST_F(ZelvoBinaryTest, StopsBeforeAnyMap) {
+  const std::string seeHelp = "zelvo: see 'zelvo --help' for the options\n";
   static const struct {
     std::vector<std::string> arguments;
     std::string out;
+    std::string err;  // "?": a reason, then the pointer to the help
     int status;
   } cases[] = {
-      {{"/?"}, kUsage, 0},
-      {{"-?"}, kUsage, 0},
-      {{"/width=0", "/?"}, kUsage, 0},
-      {{"/width=0"}, "Invalid argument: /width=0\n", 2},
-      {{"/width=5", "/bogus", "/?x"}, "Invalid argument: /bogus\n", 2},
-      {{"/w\xC3\xA4r\xFF"}, "Invalid argument: /w\xC3\xA4r\xFF\n", 2},  // echoed as typed
+      {{"/?"}, kUsage, "", 0},
+      {{"-?"}, kUsage, "", 0},
+      {{"/width=0", "/?"}, kUsage, "", 0},
+      {{"/width=0"}, "Invalid argument: /width=0\n", "?", 2},
+      {{"/width=5", "/bogus", "/?x"}, "Invalid argument: /bogus\n", "?", 2},
+      {{"/w\xC3\xA4r\xFF"}, "Invalid argument: /w\xC3\xA4r\xFF\n", "?", 2},  // echoed as typed
+      {{"/seed=1", "/width=99999", "/height=99999"},
+       "",
+       "zelvo: a map of 25599745 x 25599745 points is too large: at most 1073741823 points are "
+       "supported\n",
+       1},
+      {{"/seed=1", "/width=1000001", "/height=1", "/sectionsize=1"},
+       "",
+       "zelvo: a map of 1000002 x 2 points cannot be saved as PNG: a PNG file holds at most "
+       "1000000 pixels on a side\n",
+       1},
   };
   for (const auto& c : cases) {
     const Result r = Run(c.arguments);
     EXPECT_EQ(r.out, c.out) << c.arguments[0];
-    EXPECT_EQ(r.err, c.status == 2 ? "zelvo: see 'zelvo --help' for the options\n" : "")
-        << c.arguments[0];
+    // A rejection's reason is tested with the rest of the messages; the pointer to the help ends.
+    if (c.err == "?") {
+      EXPECT_TRUE(r.err.ends_with("\n" + seeHelp)) << c.arguments[0] << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err) << c.arguments[0];
+    }
     EXPECT_EQ(r.status, c.status) << c.arguments[0];
+    EXPECT_TRUE(Files().empty()) << c.arguments[0];
   }
-  EXPECT_TRUE(Files().empty());
-}
-
-TEST_F(ZelvoBinaryTest, RefusesAGridBeyondTheLimit) {
-  const Result r = Run({"/width=99999", "/height=99999"});
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "zelvo: a map of 25599745 x 25599745 points is too large: at most 1073741823 points "
-            "are supported\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Files().empty());
 }
 
 TEST_F(ZelvoBinaryTest, TinyMapProgressAndFiles) {
@@ -151,17 +159,40 @@ TEST_F(ZelvoBinaryTest, DefaultMapOfTheWorkedExample) {
   EXPECT_EQ(colour.At(0, 0), (testing::Rgb{0, 0, 128}));  // an island: sea in the corners
 }
 
-// A file that cannot be written: the message, the run going on, status 1, no temporary file.
-TEST_F(ZelvoBinaryTest, FolderInTheWayOfAFile) {
-  fs::create_directory(folder_.Path() / "Seed=5 Roughness=0.55 Render.png");
-  const Result r = Run(Tiny({"/seed=5", "/multiple=2"}));
-  EXPECT_EQ(r.err, "zelvo: could not write \"Seed=5 Roughness=0.55 Render.png\": Is a directory\n");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(Files(),
-            (std::set<std::string>{
-                "Seed=5 Roughness=0.55 Render.png", "Seed=5 Roughness=0.55 Heightmap.png",
-                "Seed=6 Roughness=0.55 Render.png", "Seed=6 Roughness=0.55 Heightmap.png"}));
-  EXPECT_TRUE(fs::is_directory(folder_.Path() / "Seed=5 Roughness=0.55 Render.png"));
+// Files that cannot be written, for a folder stands in their place: a message for each, in file
+// order although later files may finish first on other threads; the run goes on with the other
+// files, ends with status 1 and leaves the folders as they were.
+TEST_F(ZelvoBinaryTest, FoldersInTheWayOfFiles) {
+  static const struct {
+    std::vector<std::string> arguments;
+    int maps;
+    std::vector<std::string> taken;  // in file order
+  } cases[] = {
+      {Tiny({"/seed=5", "/multiple=2"}), 2, {"Seed=5 Roughness=0.55 Render.png"}},
+      {{"/seed=5", "/multiple=3", "/sectionsize=64"},
+       3,
+       {"Seed=5 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Render.png",
+        "Seed=7 Roughness=0.55 Heightmap.png"}},
+  };
+  for (const auto& c : cases) {
+    folder_.Reset();
+    std::string err;
+    for (const std::string& name : c.taken) {
+      fs::create_directory(folder_ / name);
+      err += "zelvo: could not write \"" + name + "\": Is a directory\n";
+    }
+    const Result r = Run(c.arguments);
+    EXPECT_EQ(r.err, err) << c.taken.size();
+    EXPECT_EQ(r.status, 1) << c.taken.size();
+    std::set<std::string> files;
+    for (int seed = 5; seed < 5 + c.maps; ++seed) {
+      for (const char* kind : {" Render.png", " Heightmap.png"}) {
+        files.insert("Seed=" + std::to_string(seed) + " Roughness=0.55" + kind);
+      }
+    }
+    EXPECT_EQ(Files(), files) << c.taken.size();
+    for (const std::string& name : c.taken) EXPECT_TRUE(fs::is_directory(folder_ / name)) << name;
+  }
 }
 
 TEST_F(ZelvoBinaryTest, CurrentFolderDeleted) {
@@ -180,8 +211,7 @@ TEST_F(ZelvoBinaryTest, CurrentFolderDeleted) {
 
 TEST_F(ZelvoBinaryTest, FullDisk) {
   // A file-size limit makes every write past 4 KiB fail as a full disk would (EFBIG once the
-  // signal that the limit raises is ignored). The tiny heightmap fits; the default-size maps do
-  // not.
+  // signal that the limit raises is ignored). Both files of a default-size map are larger.
   Launch launch({"/seed=5"});
   launch.inChild = [] {
     signal(SIGXFSZ, SIG_IGN);
@@ -196,43 +226,35 @@ TEST_F(ZelvoBinaryTest, FullDisk) {
   EXPECT_TRUE(Files().empty());
 }
 
-// No PNG file holds a picture more than a million pixels wide: such a map is refused before any
-// work, with a message naming the limit.
-TEST_F(ZelvoBinaryTest, PictureNoPngCanHold) {
-  const Result r = Run({"/seed=1", "/width=1000001", "/height=1", "/sectionsize=1"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "zelvo: a map of 1000002 x 2 points cannot be saved as PNG: a PNG file holds at most "
-            "1000000 pixels on a side\n");
-  EXPECT_TRUE(Files().empty());
-}
-
-// A lost console is no reason to lose maps: progress is dropped, the maps are all written.
-TEST_F(ZelvoBinaryTest, ClosedStandardOutput) {
-  Launch launch({"/multiple=3", "/seed=20"});
-  launch.onOutput = [](const std::string& out, pid_t) { return out.size() < 10; };  // head -c 10
-  const Result r = Run(launch);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.signal, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(Files().size(), 6u);
-  EXPECT_TRUE(
-      testing::ReadPng((folder_.Path() / "Seed=22 Roughness=0.55 Heightmap.png").string()).ok);
-}
-
-TEST_F(ZelvoBinaryTest, StandardOutputFullOrClosed) {
-  for (bool closed : {false, true}) {
+// A lost console is no reason to lose maps: progress is dropped, the maps are all written, the
+// run succeeds.
+TEST_F(ZelvoBinaryTest, LostStandardOutputLosesNoMap) {
+  enum Loss { kClosedByTheReader, kFull, kClosedAtTheStart };
+  static const struct {
+    Loss loss;
+    std::vector<std::string> arguments;
+    size_t files;
+  } cases[] = {
+      {kClosedByTheReader, {"/multiple=3", "/seed=20"}, 6},  // as "| head -c 10" does
+      {kFull, Tiny({"/multiple=2", "/seed=20"}), 4},
+      // A file opened then must not receive the progress text.
+      {kClosedAtTheStart, Tiny({"/multiple=2", "/seed=20"}), 4},
+  };
+  for (const auto& c : cases) {
     folder_.Reset();
-    Launch launch(Tiny({"/multiple=2", "/seed=20"}));
-    launch.stdoutToDevFull = !closed;
-    launch.stdoutClosed = closed;  // a file opened now must not receive the progress text
+    Launch launch(c.arguments);
+    if (c.loss == kClosedByTheReader) {
+      launch.onOutput = [](const std::string& out, pid_t) { return out.size() < 10; };
+    }
+    launch.stdoutToDevFull = c.loss == kFull;
+    launch.stdoutClosed = c.loss == kClosedAtTheStart;
     const Result r = Run(launch);
-    EXPECT_EQ(r.status, 0) << closed;
-    EXPECT_EQ(r.err, "") << closed;
-    ASSERT_EQ(Files().size(), 4u) << closed;
+    EXPECT_EQ(r.status, 0) << c.loss;
+    EXPECT_EQ(r.signal, 0) << c.loss;
+    EXPECT_EQ(r.err, "") << c.loss;
+    ASSERT_EQ(Files().size(), c.files) << c.loss;
     for (const std::string& name : Files()) {
-      EXPECT_TRUE(testing::ReadPng((folder_.Path() / name).string()).ok) << name;
+      EXPECT_TRUE(testing::ReadPng((folder_.Path() / name).string()).ok) << c.loss << name;
     }
   }
 }
@@ -252,13 +274,30 @@ bool SaveUnderWay(pid_t pid, const fs::path& folder) {
   return false;
 }
 
-// An interrupt while a file is being saved: the process ends by that signal, the temporary file
-// is gone, and nothing partial stands under a final name. The signal goes only once a save is
-// seen under way; each "Compressing..." line gives a save to look for.
-TEST_F(ZelvoBinaryTest, InterruptDuringASave) {
-  for (int signal_number : {SIGINT, SIGTERM}) {
+// An interrupt while files are being saved, one at a time or several at once: the process ends
+// by that signal, the temporary files are gone, and nothing partial stands under a final name. The
+// signal goes only once a save is seen under way; each "Compressing..." line from the row's
+// `fromLine`-th on gives a save to look for.
+TEST_F(ZelvoBinaryTest, InterruptDuringSavesLeavesNoTemporaryFile) {
+  const std::vector<std::string> one{"/seed=37"};
+  const std::vector<std::string> batch{"/seed=30", "/multiple=6", "/threads=4"};
+  const struct {
+    const std::vector<std::string>& arguments;
+    size_t fromLine;
+    int signal;
+    size_t before;  // the run is cut short: fewer files than this (0: not checked)
+  } cases[] = {
+      {one, 1, SIGINT, 0},
+      {one, 1, SIGTERM, 0},
+      // By the third line of a batch, two files are being written or done.
+      {batch, 3, SIGINT, 12},
+      {batch, 3, SIGTERM, 12},
+      {batch, 3, SIGHUP, 12},
+  };
+  for (const auto& c : cases) {
+    const std::string context = c.arguments.back() + " signal " + std::to_string(c.signal);
     folder_.Reset();
-    Launch launch({"/seed=37"});
+    Launch launch(c.arguments);
     bool sent = false;
     size_t looked = 0;  // "Compressing..." lines already looked after
     launch.onOutput = [&](const std::string& out, pid_t pid) {
@@ -267,11 +306,11 @@ TEST_F(ZelvoBinaryTest, InterruptDuringASave) {
            at = out.find("Compressing...", at + 1)) {
         ++lines;
       }
-      if (sent || lines == looked) return true;
+      if (sent || lines == looked || lines < c.fromLine) return true;
       looked = lines;
       for (int i = 0; i < 10000 && !sent; ++i) {  // for up to two seconds
         if (SaveUnderWay(pid, folder_.Path())) {
-          kill(pid, signal_number);
+          kill(pid, c.signal);
           sent = true;
         } else {
           usleep(200);
@@ -280,12 +319,15 @@ TEST_F(ZelvoBinaryTest, InterruptDuringASave) {
       return true;
     };
     const Result r = Run(launch);
-    ASSERT_TRUE(sent) << "no save was seen under way; nothing was tested";
-    EXPECT_EQ(r.signal, signal_number);
+    ASSERT_TRUE(sent) << context << ": no save was seen under way; nothing was tested";
+    EXPECT_EQ(r.signal, c.signal) << context;
+    if (c.before > 0) {
+      EXPECT_LT(Files().size(), c.before) << context;
+    }
     for (const std::string& name : Files()) {
-      EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+      EXPECT_EQ(name.find(".tmp"), std::string::npos) << context << ": " << name;
       EXPECT_TRUE(testing::ReadPng((folder_.Path() / name).string()).ok)
-          << name;  // complete if there
+          << context << ": " << name;  // complete if there
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "app/zelvo_main.h"
 
+#include <chrono>
 #include <new>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "cli/options.h"
 #include "cli/usage.h"
 #include "core/console.h"
+#include "core/folder.h"
+#include "core/live_status.h"
 #include "core/progress.h"
 #include "core/utf8.h"
 
@@ -57,10 +60,10 @@ int ShowStop(const ParseResult& parsed) {
   // The text is what was asked for: unlike progress, its loss is a failure.
   ConsoleFlush();
   if (ConsoleLost()) {
-    ConsoleError(
-        "zelvo: could not write the " +
-        std::string(parsed.stop == ParseResult::Stop::kVersion ? "version" : "usage text") + ": " +
-        ConsoleLostReason());
+    const char* what = parsed.stop == ParseResult::Stop::kVersion ? "version"
+                       : parsed.stop == ParseResult::Stop::kHelp  ? "help"
+                                                                  : "usage text";
+    ConsoleError(std::string("zelvo: could not write the ") + what + ": " + ConsoleLostReason());
     return kExitFailure;
   }
   return kExitSuccess;
@@ -75,14 +78,34 @@ int ZelvoMain(int argc, const wchar_t* const* argv) {
   ParseResult parsed;
   try {
     parsed = ParseArguments(argc, argv);
+    // A folder that cannot be used rejects its argument, as a bad value does.
+    if (parsed.stop == ParseResult::Stop::kNone && !parsed.options.outFolder.empty()) {
+      const std::string folder = EncodeUtf8(parsed.options.outFolder);
+      std::string problem;
+      if (!PrepareFolder(folder, &problem)) {
+        parsed.stop = ParseResult::Stop::kRejected;
+        parsed.rejected = parsed.outArgument;
+        parsed.reason =
+            "/out must be a folder that exists or can be made: \"" + folder + "\": " + problem;
+      }
+    }
   } catch (const std::bad_alloc&) {
     return ReportNoMemoryForArguments();
   }
   int status;
   if (parsed.stop == ParseResult::Stop::kNone) {
     for (const ParseWarning& warning : parsed.warnings) ConsoleError(WarningLine(warning));
+    // The seed is in the file names too, but a run without /seed= says it where it is seen.
+    if (parsed.seedFromClock) {
+      ConsoleError("zelvo: seed " + std::to_string(parsed.options.seed) + " (from the clock)");
+    }
+    // Quiet: neither the progress on standard output nor the status line on a terminal.
+    if (parsed.options.quiet) {
+      LiveStatusUseDescriptor(-1, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    }
     try {
-      status = RunImages(parsed.options, ConsoleProgress());
+      status =
+          RunImages(parsed.options, parsed.options.quiet ? SilentProgress() : ConsoleProgress());
     } catch (const std::bad_alloc&) {
       // The large blocks are checked where they are had; this is any small one.
       ConsoleError("zelvo: not enough memory");

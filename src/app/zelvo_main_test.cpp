@@ -3,17 +3,13 @@
 // live status on a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "testing/run_binary.h"
+#include "testing/terminal.h"
 
 namespace zelvo {
 namespace {
@@ -61,10 +57,12 @@ TEST_F(ZelvoMainTest, HelpAndVersionWinOverTheRest) {
       case kHelp:
         ASSERT_GT(r.out.size(), usage.size()) << name;
         EXPECT_EQ(r.out.substr(0, usage.size()), usage) << name;
-        for (const char* part : {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ",
-                                 "\n /threads=4 ", "\n --help, -h ", "\n --version ",
-                                 "\nExit status:\n", "\n 2  an argument was rejected\n",
-                                 " Heightmap.png\"", " Heightmap.raw\"", " Heights.tif\""}) {
+        for (const char* part :
+             {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ", "\n /threads=4 ",
+              "\n /sheet ", "\n /out=maps ", "\n /quiet ", "\n /strict ", "\n --help, -h ",
+              "\n --version ", " Sheet.png\"", "\nPreviews: ", "\nExit status:\n",
+              "\n 2  an argument was rejected\n", " Heightmap.png\"", " Heightmap.raw\"",
+              " Heights.tif\""}) {
           EXPECT_NE(r.out.find(part), std::string::npos) << name << part;
         }
         break;
@@ -77,37 +75,68 @@ TEST_F(ZelvoMainTest, HelpAndVersionWinOverTheRest) {
     }
   }
   EXPECT_TRUE(Files().empty());
-  EXPECT_NE(std::string(ZELVO_VERSION).find('.'), std::string::npos);
 }
 
 TEST_F(ZelvoMainTest, RejectedArgumentPointsToTheHelp) {
   for (const char* argument : {"--wrap", "/width=0", "-v", "---help"}) {
     const Result r = Run({"/seed=x", "y", argument});  // misread before: the rejection alone
     EXPECT_EQ(r.out, std::string("Invalid argument: ") + argument + "\n");
-    EXPECT_EQ(r.err, "zelvo: see 'zelvo --help' for the options\n") << argument;
+    // The reason, then the pointer to the help; no warnings.
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << argument;
+    EXPECT_EQ(r.err.substr(r.err.find('\n') + 1), "zelvo: see 'zelvo --help' for the options\n")
+        << argument;
     EXPECT_EQ(r.status, 2) << argument;
   }
   EXPECT_TRUE(Files().empty());
 }
 
-// An option that says what it takes gives that line between the rejection and the pointer to
-// the help, and nothing is written.
-TEST_F(ZelvoMainTest, RejectedValueSaysWhatTheOptionTakes) {
-  const std::string takes =
-      "zelvo: /levels takes full, or A:B with two numbers (the heights of the lowest and the "
-      "highest level), for example /levels=-1:1.5\n";
-  const std::string order = "zelvo: /levels=A:B needs A below B\n";
-  const struct {
+// The line between the rejection and the pointer to the help says what the option accepts.
+TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
+  constexpr const char* kLevels =
+      "/levels must be full, or A:B with two numbers, the heights of the lowest and the highest "
+      "level (for example /levels=-1:1.5)";
+  static const struct {
     const char* argument;
-    const std::string& reason;
+    const char* reason;
   } cases[] = {
-      {"/levels=", takes},    {"/levels=1:1", order},   {"/levels=2:1", order},
-      {"/levels=a:b", takes}, {"/LEVELS=full2", takes},
+      {"/sectionsize=100", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"/sectionsize=0", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"-SECTIONSIZE=-64", "/sectionsize must be a power of 2 from 1 to 1073741824"},
+      {"/width=0", "/width must be a whole number from 1 to 2147483647"},
+      {"/Height=-3", "/height must be a whole number from 1 to 2147483647"},
+      {"/multiple=none", "/multiple must be a whole number from 1 to 2147483647"},
+      {"/seed", "/seed must be a whole number from -2147483648 to 2147483647"},
+      {"/roughness", "/roughness must be a number"},
+      {"/compression=10", "/compression must be a whole number from 0 to 9"},
+      {"/compression=1.5", "/compression must be a whole number from 0 to 9"},
+      {"/threads=0", "/threads must be a whole number from 1 to 64"},
+      {"/bits=12", "/bits must be 8 or 16"},
+      {"/BITS", "/bits must be 8 or 16"},
+      {"/raw=1", "/raw takes no value"},
+      {"/sheet=yes", "/sheet takes no value"},
+      {"/out", "/out must name a folder"},
+      {"-wrap=yes", "/wrap takes no value"},
+      {"/wraps", "\"/wraps\" is not an option"},
+      {"--wrap", "\"--wrap\" is not an option"},
+      {"/?x", "\"/?x\" is not an option"},
+      {"/", "\"/\" is not an option"},
+      {"/w\xC3\x84p", "\"/w\xC3\x84p\" is not an option"},  // as typed, in UTF-8
+      {"/levels=", kLevels},
+      {"/levels", kLevels},
+      {"/levels=a:b", kLevels},
+      {"/LEVELS=full2", kLevels},
+      {"/levels=0:1x", kLevels},
+      {"/levels=1:1", "/levels must be A:B with A below B"},
+      {"/levels=2:1", "/levels must be A:B with A below B"},
+      {"/exr=1", "/exr takes no value"},
+      {"/mesh=yes", "/mesh takes no value"},
   };
   for (const auto& c : cases) {
-    const Result r = Run({"/seed=1", c.argument, "/levels=full"});
+    const Result r = Run({"/seed=1", c.argument, "/width=0"});  // the first rejection counts
     EXPECT_EQ(r.out, std::string("Invalid argument: ") + c.argument + "\n");
-    EXPECT_EQ(r.err, c.reason + "zelvo: see 'zelvo --help' for the options\n") << c.argument;
+    EXPECT_EQ(r.err,
+              std::string("zelvo: ") + c.reason + "\nzelvo: see 'zelvo --help' for the options\n")
+        << c.argument;
     EXPECT_EQ(r.status, 2) << c.argument;
   }
   EXPECT_TRUE(Files().empty());
@@ -173,102 +202,41 @@ TEST_F(ZelvoMainTest, WarningsLeaveTheRunUnchanged) {
   }
 }
 
-// Runs the binary in `folder` with standard output and standard error on the given descriptors
-// (a pseudo-terminal's, a pipe's or a file's), which this process then closes, and reads what
-// comes out of `readable` until the child is gone. Returns the exit status and those texts.
-int RunOn(const std::filesystem::path& folder, const std::vector<std::string>& arguments, int out,
-          int err, const std::vector<int>& readable, std::vector<std::string>& texts) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    dup2(out, 1);
-    dup2(err, 2);
-    testing::ExecBinary({}, arguments);
-  }
-  close(out);
-  if (err != out) close(err);
-  texts.assign(readable.size(), "");
-  std::vector<pollfd> fds;
-  for (int fd : readable) fds.push_back({fd, POLLIN, 0});
-  size_t open = fds.size();
-  while (open > 0 && poll(fds.data(), fds.size(), 60000) > 0) {
-    for (size_t i = 0; i < fds.size(); ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(fds[i].fd, buffer, sizeof(buffer));
-      if (n > 0) {
-        texts[i].append(buffer, static_cast<size_t>(n));
-      } else {  // the end, or EIO once no process holds the terminal any more
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The lines a terminal shows after `text`: a carriage return goes back to the start of the line,
-// other characters overwrite; trailing blanks and empty last lines are dropped.
-std::string Screen(const std::string& text) {
-  std::vector<std::string> lines{""};
-  size_t column = 0;
-  for (char c : text) {
-    if (c == '\r') {
-      column = 0;
-    } else if (c == '\n') {
-      lines.emplace_back();
-      column = 0;
-    } else {
-      std::string& line = lines.back();
-      if (column == line.size()) line += c;
-      line[column++] = c;
-    }
-  }
-  std::string screen;
-  for (std::string& line : lines) screen += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-  while (screen.size() >= 2 && screen.substr(screen.size() - 2) == "\n\n") screen.pop_back();
-  return screen == "\n" ? "" : screen;
-}
-
 // A map whose colour file takes the encoder more than the quarter second before the status
 // shows, even on a fast machine: zlib's slowest level takes about a second over it.
 const std::vector<std::string> kSlowMap{"/seed=1", "/colour", "/compression=9"};
 
 TEST_F(ZelvoMainTest, LiveStatusOnlyOnATerminal) {
-  std::vector<std::string> texts;
-  int terminal, device, pipeFds[2];
-
   // Standard error to a file: nothing there. This run's output is the one to compare with.
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const std::filesystem::path errFile =
-      folder_.Path().parent_path() / (folder_.Path().filename().string() + ".err");
-  const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(err, 0);
-  ASSERT_EQ(RunOn(folder_.Path(), kSlowMap, pipeFds[1], err, {pipeFds[0]}, texts), 0);
-  const std::string plain = texts[0];
-  EXPECT_EQ(plain.substr(0, 12), "Generating..");
-  EXPECT_EQ(std::filesystem::file_size(errFile), 0u);
-  std::filesystem::remove(errFile);
+  testing::Launch toFile(kSlowMap);
+  toFile.inChild = [] {
+    const int file = open("errors.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0 || dup2(file, 2) != 2) _exit(126);
+  };
+  const Result plain = Run(toFile);
+  ASSERT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out.substr(0, 12), "Generating..");
+  EXPECT_EQ(Bytes("errors.txt"), "");
 
   // Both streams on one terminal: the status shows, then the screen is as it is without it.
-  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
   folder_.Reset();
-  EXPECT_EQ(RunOn(folder_.Path(), kSlowMap, device, device, {terminal}, texts), 0);
-  EXPECT_NE(texts[0].find("\rzelvo: compressing, 0."), std::string::npos) << texts[0];
-  EXPECT_EQ(Screen(texts[0]), Screen(plain)) << texts[0];
+  testing::Launch both(kSlowMap);
+  both.terminal = testing::Terminal::kBothStreams;
+  const Result shown = Run(both);
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\rzelvo: compressing, 0."), std::string::npos) << shown.out;
+  EXPECT_EQ(testing::Screen(shown.out), testing::Screen(plain.out)) << shown.out;
 
   // Standard output to a pipe, standard error to a terminal: the output is the same byte for
   // byte; the status is on the terminal alone and erased there.
-  ASSERT_EQ(openpty(&terminal, &device, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(pipe(pipeFds), 0);
   folder_.Reset();
-  EXPECT_EQ(RunOn(folder_.Path(), kSlowMap, pipeFds[1], device, {pipeFds[0], terminal}, texts), 0);
-  EXPECT_EQ(texts[0], plain);
-  EXPECT_NE(texts[1].find("\rzelvo: compressing, 0."), std::string::npos) << texts[1];
-  EXPECT_EQ(Screen(texts[1]), "") << texts[1];
+  testing::Launch errorsOnly(kSlowMap);
+  errorsOnly.terminal = testing::Terminal::kStandardError;
+  const Result erased = Run(errorsOnly);
+  EXPECT_EQ(erased.status, 0);
+  EXPECT_EQ(erased.out, plain.out);
+  EXPECT_NE(erased.err.find("\rzelvo: compressing, 0."), std::string::npos) << erased.err;
+  EXPECT_EQ(testing::Screen(erased.err), "") << erased.err;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -113,8 +114,16 @@ double ReadDouble(std::wstring_view text, size_t* used) {
   digits += 'e';
   digits += std::to_string(exponent);
   double value = 0.0;
+#if defined(__cpp_lib_to_chars)
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (error == std::errc::result_out_of_range) return magnitude > 0 ? infinity : zero;
+#else
+  // A standard library without from_chars for doubles (the browser page's, built with
+  // emscripten): its C library's strtod rounds correctly too, and the page never leaves the "C"
+  // locale, whose decimal point the digits use. Beyond the double range strtod gives infinity,
+  // or zero or a subnormal.
+  value = std::strtod(digits.c_str(), nullptr);
+#endif
   return negative ? -value : value;
 }
 

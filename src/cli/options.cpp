@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/numbers.h"
+#include "core/utf8.h"
 
 namespace zelvo {
 
@@ -39,6 +40,9 @@ constexpr Switch kSwitches[] = {
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
     {L"exr", &RunOptions::exrEnabled, true, &RunOptions::exrEnabled, true},
     {L"mesh", &RunOptions::meshEnabled, true, &RunOptions::meshEnabled, true},
+    {L"quiet", &RunOptions::quiet, true, &RunOptions::quiet, true},
+    {L"strict", &RunOptions::strict, true, &RunOptions::strict, true},
+    {L"sheet", &RunOptions::sheet, true, &RunOptions::sheet, true},
 };
 
 enum class Accept { kAny, kPositive, kPowerOfTwo };
@@ -76,6 +80,17 @@ constexpr Choice kChoices[] = {
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
 };
 
+// Options of the form keyword=text, where the text is kept as typed; it must not be empty.
+struct Text {
+  std::wstring_view keyword;
+  std::wstring RunOptions::*field;
+  const char* names;  // what the text names, for the reason: "a folder"
+};
+
+constexpr Text kTexts[] = {
+    {L"out=", &RunOptions::outFolder, "a folder"},
+};
+
 // Reads `text` as a whole number within [low, high]; false for anything else.
 bool ReadChoice(std::wstring_view text, int32_t low, int32_t high, int32_t* value) {
   if (text.empty() || text.size() > 9) return false;
@@ -101,10 +116,11 @@ bool StartsWithFolded(std::wstring_view text, std::wstring_view keyword) {
 }
 
 // Options of the form keyword=value whose value has a form of its own, read by a function that
-// sets the options or returns false with what the option takes in *reason.
+// sets the options, or returns false, leaving *reason as the option's `accepts` or saying more.
 struct Reader {
   std::wstring_view keyword;
   bool (*read)(std::wstring_view value, RunOptions& options, std::string* reason);
+  const char* accepts;  // what the value must be, for the reason: "full, or A:B ..."
 };
 
 // Whether `text` is wholly a finite decimal number, read into *value.
@@ -125,13 +141,10 @@ bool ReadLevels(std::wstring_view value, RunOptions& options, std::string* reaso
   double high = 0;
   if (colon == std::wstring_view::npos || !ReadWholeNumber(value.substr(0, colon), &low) ||
       !ReadWholeNumber(value.substr(colon + 1), &high)) {
-    *reason =
-        "/levels takes full, or A:B with two numbers (the heights of the lowest and the "
-        "highest level), for example /levels=-1:1.5";
     return false;
   }
   if (!(low < high)) {
-    *reason = "/levels=A:B needs A below B";
+    *reason = "/levels must be A:B with A below B";
     return false;
   }
   options.levelsFull = false;
@@ -141,7 +154,9 @@ bool ReadLevels(std::wstring_view value, RunOptions& options, std::string* reaso
 }
 
 constexpr Reader kReaders[] = {
-    {L"levels=", ReadLevels},
+    {L"levels=", ReadLevels,
+     "full, or A:B with two numbers, the heights of the lowest and the highest level (for "
+     "example /levels=-1:1.5)"},
 };
 
 bool IsOption(std::wstring_view argument) {
@@ -160,9 +175,80 @@ bool Accepts(Accept accept, int32_t value) {
   return false;
 }
 
+// What a setting's value must be, for the reason given when it is refused or, with /strict, not
+// read whole.
+std::string AcceptedValues(const Setting& s) {
+  if (s.real != nullptr) return "a number";
+  switch (s.accept) {
+    case Accept::kAny:
+      return "a whole number from -2147483648 to 2147483647";
+    case Accept::kPositive:
+      return "a whole number from 1 to 2147483647";
+    case Accept::kPowerOfTwo:
+      return "a power of 2 from 1 to 1073741824";
+  }
+  return "";
+}
+
+// "/" and a keyword without its "=": the option as the reasons name it.
+std::string OptionName(std::wstring_view keyword) {
+  if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+  std::string name = "/";
+  name += EncodeUtf8(keyword);
+  return name;
+}
+
+std::string NotAnOption(std::wstring_view argument) {
+  std::string reason = "\"";
+  reason += EncodeUtf8(argument);
+  return reason + "\" is not an option";
+}
+
+// The reason for an option that no row takes, found from the keyword before its "=": the values
+// a setting or a choice accepts, the values of switches written keyword=value ("bits=8"), that a
+// switch takes no value, or else that the argument is no option.
+std::string ReasonForUnknown(std::wstring_view argument) {
+  std::wstring_view name = argument.substr(1);
+  name = name.substr(0, name.find(L'='));
+  const auto named = [&](std::wstring_view keyword) {
+    if (!keyword.empty() && keyword.back() == L'=') keyword.remove_suffix(1);
+    return !name.empty() && name.size() == keyword.size() && StartsWithFolded(name, keyword);
+  };
+  for (const Setting& s : kSettings) {
+    if (named(s.keyword)) return OptionName(s.keyword) + " must be " + AcceptedValues(s);
+  }
+  for (const Choice& c : kChoices) {
+    if (named(c.keyword)) {
+      return OptionName(c.keyword) + " must be a whole number from " + std::to_string(c.low) +
+             " to " + std::to_string(c.high);
+    }
+  }
+  for (const Text& t : kTexts) {
+    if (named(t.keyword)) return OptionName(t.keyword) + " must name " + t.names;
+  }
+  for (const Reader& r : kReaders) {
+    if (named(r.keyword)) return OptionName(r.keyword) + " must be " + r.accepts;
+  }
+  std::string values;
+  std::wstring_view valueSwitch;
+  for (const Switch& s : kSwitches) {
+    const size_t equals = s.keyword.find(L'=');
+    if (equals != std::wstring_view::npos && named(s.keyword.substr(0, equals + 1))) {
+      if (!values.empty()) values += " or ";
+      valueSwitch = s.keyword.substr(0, equals);
+      values += EncodeUtf8(s.keyword.substr(equals + 1));
+    } else if (equals == std::wstring_view::npos && named(s.keyword)) {
+      return OptionName(s.keyword) + " takes no value";
+    }
+  }
+  if (!values.empty()) return OptionName(valueSwitch) + " must be " + values;
+  return NotAnOption(argument);
+}
+
 // Applies one option, given with its "/" or "-"; returns false when no row takes it or its value
-// is refused, with what the option takes in *reason where its row says. A number value that is
-// not read whole adds a warning.
+// is refused, and then sets *reason, when given, to what the option accepts. A number value that
+// is not read whole adds a warning. A new option is a row in one of the tables above, which
+// gives its reason too; an option read otherwise must set *reason itself.
 bool ApplyOption(std::wstring_view argument, RunOptions& options,
                  std::vector<ParseWarning>& warnings, std::string* reason) {
   const std::wstring_view keyword = argument.substr(1);
@@ -182,10 +268,17 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       read = options.*s.real = ReadReal(value, &used);
     } else {
       const int32_t number = ReadInteger(value, &used);
-      if (!Accepts(s.accept, number)) return false;
+      if (!Accepts(s.accept, number)) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       read = options.*s.integer = number;
     }
     if (used == 0 || used < value.size()) {
+      if (options.strict) {
+        if (reason != nullptr) *reason = OptionName(s.keyword) + " must be " + AcceptedValues(s);
+        return false;
+      }
       warnings.push_back({ParseWarning::Kind::kNumberCut, std::wstring(argument),
                           std::wstring(argument.substr(0, 1 + s.keyword.size())), read,
                           s.real != nullptr, L""});
@@ -194,12 +287,24 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
   }
   for (const Choice& c : kChoices) {
     if (!StartsWithFolded(keyword, c.keyword)) continue;
-    return ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field));
+    if (ReadChoice(keyword.substr(c.keyword.size()), c.low, c.high, &(options.*c.field))) {
+      return true;
+    }
+    break;
   }
   for (const Reader& r : kReaders) {
     if (!StartsWithFolded(keyword, r.keyword)) continue;
-    return r.read(keyword.substr(r.keyword.size()), options, reason);
+    std::string why = OptionName(r.keyword) + " must be " + r.accepts;
+    if (r.read(keyword.substr(r.keyword.size()), options, &why)) return true;
+    if (reason != nullptr) *reason = why;
+    return false;
   }
+  for (const Text& t : kTexts) {
+    if (!StartsWithFolded(keyword, t.keyword) || keyword.size() == t.keyword.size()) continue;
+    options.*t.field = keyword.substr(t.keyword.size());
+    return true;
+  }
+  if (reason != nullptr) *reason = ReasonForUnknown(argument);
   return false;
 }
 
@@ -238,7 +343,7 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(option, scratch, unused, &reason) && unused.empty()) {
+  } else if (ApplyOption(option, scratch, unused, nullptr) && unused.empty()) {
     warning.meant = option;
   }
   return warning;
@@ -260,18 +365,39 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
 
   // The clock's seconds, cut to their low 32 bits and taken as a signed value.
   result.options.seed = static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr)));
+  // /strict counts wherever it stands, so that it holds for the arguments before it too.
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring_view argument = argv[i];
+    if (IsOption(argument) && argument.size() == 7 &&
+        StartsWithFolded(argument.substr(1), L"strict")) {
+      result.options.strict = true;
+    }
+  }
 
+  const auto reject = [&](std::wstring_view argument) {
+    result.stop = ParseResult::Stop::kRejected;
+    result.rejected = argument;
+    return result;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
     if (!IsOption(argument)) {
-      result.warnings.push_back(IgnoredArgument(argument));
+      ParseWarning warning = IgnoredArgument(argument);
+      if (result.options.strict) {
+        result.reason = NotAnOption(argument);
+        result.reason += warning.meant.empty()
+                             ? ": options begin with / or -"
+                             : "; did you mean " + EncodeUtf8(warning.meant) + "?";
+        return reject(argument);
+      }
+      result.warnings.push_back(std::move(warning));
       continue;
     }
     if (!ApplyOption(argument, result.options, result.warnings, &result.reason)) {
-      result.stop = ParseResult::Stop::kRejected;
-      result.rejected = argument;
-      return result;
+      return reject(argument);
     }
+    if (StartsWithFolded(argument.substr(1), L"seed=")) result.seedFromClock = false;
+    if (StartsWithFolded(argument.substr(1), L"out=")) result.outArgument = argument;
   }
   return result;
 }

@@ -38,7 +38,11 @@ struct RunOptions {
   double levelsHigh = 1.0;       // above levelsLow; both finite
   bool levelsFull = false;       // /levels=full
   int32_t compressionLevel = 1;  // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;     // files written at once, 1 to 64; 0: one per processor
+  int32_t parallelSaves = 0;     // files at once, 1 to 64; 0: one per processor, at most 4
+  bool quiet = false;            // /quiet: no progress shown; warnings and errors still are
+  bool strict = false;           // /strict: an argument that would be warned about is rejected
+  bool sheet = false;            // /sheet: one contact sheet of the run's colour maps
+  std::wstring outFolder{};      // /out=: the folder the files go into; empty: the current one
 };
 
 // An argument the run goes on with, but not as it was written.
@@ -66,14 +70,19 @@ struct ParseResult {
   Stop stop = Stop::kNone;
   RunOptions options;
   std::wstring rejected;
-  std::string reason;  // kRejected: what the option takes, for standard error; may be empty
+  // kRejected: one line, UTF-8, saying what the rejected option accepts ("/width must be a whole
+  // number from 1 to 2147483647") or that it is no option. Every rejection sets it.
+  std::string reason;
   std::vector<ParseWarning> warnings;  // in the order of the arguments, when stop is kNone
+  bool seedFromClock = true;           // no /seed= was given: options.seed is the clock's
+  std::wstring outArgument;            // the /out= argument that counts, as typed
 };
 
 // Reads the arguments after argv[0]. Options begin with "/" or "-" and are matched without
 // regard to the case of ASCII letters; other arguments are skipped, each with a warning. A
 // request for the usage text anywhere wins, then one for the help, then one for the version;
 // otherwise the first bad option stops the parse, and later options override earlier ones.
+// With /strict anywhere among them, an argument that would be warned about is a bad one.
 ParseResult ParseArguments(int argc, const wchar_t* const* argv);
 
 }  // namespace zelvo

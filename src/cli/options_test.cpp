@@ -143,6 +143,7 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
     const ParseResult result = Parse(c.arguments);
     EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
     EXPECT_EQ(result.rejected, c.rejected) << Show(c.arguments);
+    EXPECT_NE(result.reason, "") << Show(c.arguments);  // its text is tested end to end
   }
 }
 
@@ -162,7 +163,6 @@ TEST(ParseArgumentsTest, DefaultsWithoutOptions) {
   EXPECT_TRUE(o.seaTopBottom);
   EXPECT_TRUE(o.colourMapEnabled);
   EXPECT_TRUE(o.heightmapEnabled);
-  EXPECT_EQ(RunOptions{}.seed, 0);  // "not given" in the table below
 }
 
 TEST(ParseArgumentsTest, Settings) {
@@ -202,6 +202,9 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
       {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
       {{L"/EXR", L"-mesh"}, {.exrEnabled = true, .meshEnabled = true}},
+      {{L"/QUIET", L"-sheet"}, {.quiet = true, .sheet = true}},
+      {{L"/out=maps/new", L"/strict"}, {.strict = true, .outFolder = L"maps/new"}},
+      {{L"/out=a", L"-OUT=b c/"}, {.outFolder = L"b c/"}},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -228,6 +231,10 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
     EXPECT_EQ(o.exrEnabled, e.exrEnabled) << Show(c.arguments);
     EXPECT_EQ(o.meshEnabled, e.meshEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.quiet, e.quiet) << Show(c.arguments);
+    EXPECT_EQ(o.strict, e.strict) << Show(c.arguments);
+    EXPECT_EQ(o.sheet, e.sheet) << Show(c.arguments);
+    EXPECT_EQ(o.outFolder, e.outFolder) << Show(c.arguments);
   }
 }
 
@@ -280,9 +287,9 @@ TEST(ParseArgumentsTest, CompressionAndThreads) {
 // first below the second; anything else is rejected with what the option takes.
 TEST(ParseArgumentsTest, Levels) {
   constexpr const char* takes =
-      "/levels takes full, or A:B with two numbers (the heights of the lowest and the highest "
-      "level), for example /levels=-1:1.5";
-  constexpr const char* order = "/levels=A:B needs A below B";
+      "/levels must be full, or A:B with two numbers, the heights of the lowest and the highest "
+      "level (for example /levels=-1:1.5)";
+  constexpr const char* order = "/levels must be A:B with A below B";
   constexpr const char* accepted = nullptr;
   const struct {
     std::vector<std::wstring> arguments;
@@ -311,7 +318,7 @@ TEST(ParseArgumentsTest, Levels) {
       {{L"/levels=0,1"}, takes},
       {{L"/levels=0:1e999"}, takes},  // not finite
       {{L"/levels=inf:nan"}, takes},
-      {{L"/levels"}, ""},  // no row takes it: rejected without a reason
+      {{L"/levels"}, takes},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);

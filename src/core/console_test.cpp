@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/socket.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+
+#include "testing/terminal.h"
 
 namespace zelvo {
 namespace {
@@ -119,16 +119,9 @@ TEST_F(ConsoleTest, LostReasonIsTheSystemsWords) {
 // On a terminal every write shows at once, so that the dots of a long row appear as they are
 // made; the terminal is detected on the descriptor given, not assumed from standard output.
 TEST(ConsoleTerminalTest, EveryWriteShowsAtOnce) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
-  termios raw{};
-  ASSERT_EQ(tcgetattr(terminal, &raw), 0);
-  cfmakeraw(&raw);  // bytes through as written, no line-end translation
-  ASSERT_EQ(tcsetattr(terminal, TCSANOW, &raw), 0);
+  testing::PseudoTerminal pty;
+  ASSERT_TRUE(testing::OpenPseudoTerminal(&pty));
+  const int master = pty.terminal, terminal = pty.device;
 
   // What the terminal has received within a second.
   const auto received = [&] {

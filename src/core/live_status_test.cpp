@@ -9,26 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "testing/terminal.h"
+
 namespace zelvo {
 namespace {
 
 using std::chrono::milliseconds;
-
-// The line a terminal shows after `text`: a carriage return goes back to the start, other
-// characters overwrite; trailing blanks are trimmed.
-std::string VisibleLine(const std::string& text) {
-  std::string line;
-  size_t column = 0;
-  for (char c : text) {
-    if (c == '\r') {
-      column = 0;
-      continue;
-    }
-    if (column == line.size()) line += c;
-    line[column++] = c;
-  }
-  return line.substr(0, line.find_last_not_of(' ') + 1);
-}
 
 // The status drawn into a pipe, quickly, as if it were a terminal.
 class LiveStatusTest : public ::testing::Test {
@@ -55,7 +41,7 @@ class LiveStatusTest : public ::testing::Test {
   // Waits up to ten seconds for the terminal to show a line that begins with `start`.
   bool WaitForLine(const std::string& start) {
     for (int i = 0; i < 2000; ++i) {
-      if (VisibleLine(Written()).rfind(start, 0) == 0) return true;
+      if (testing::Screen(Written()).rfind(start, 0) == 0) return true;
       std::this_thread::sleep_for(milliseconds(5));
     }
     return false;
@@ -73,9 +59,9 @@ TEST_F(LiveStatusTest, CountsTheFilesAndIsErasedWhenTheLastEnds) {
   LiveStatusEnd();
   EXPECT_TRUE(WaitForLine("zelvo: compressing, ")) << Written();
   LiveStatusEnd();
-  EXPECT_EQ(VisibleLine(Written()), "") << Written();  // erased before End returned
+  EXPECT_EQ(testing::Screen(Written()), "") << Written();  // erased before End returned
   std::this_thread::sleep_for(milliseconds(30));
-  EXPECT_EQ(VisibleLine(Written()), "") << "drawn after the end: " << Written();
+  EXPECT_EQ(testing::Screen(Written()), "") << "drawn after the end: " << Written();
   // A new period starts its own line.
   LiveStatusScope again;
   EXPECT_TRUE(WaitForLine("zelvo: compressing, ")) << Written();
@@ -87,14 +73,14 @@ TEST_F(LiveStatusTest, StandsAsideForOtherText) {
   const LiveStatusScope status;
   ASSERT_TRUE(WaitForLine("zelvo: compressing, ")) << Written();
   { const LiveStatusPause pause(true, "Building heightmap"); }
-  EXPECT_EQ(VisibleLine(Written()), "");
+  EXPECT_EQ(testing::Screen(Written()), "");
   const size_t erased = Written().size();
   std::this_thread::sleep_for(milliseconds(40));
   EXPECT_EQ(Written().size(), erased) << "drawn over a started line: " << Written();
   { const LiveStatusPause pause(true, "...\n"); }
   EXPECT_TRUE(WaitForLine("zelvo: compressing, ")) << Written();
   { const LiveStatusPause pause(false, "text for elsewhere"); }
-  EXPECT_NE(VisibleLine(Written()), "");
+  EXPECT_NE(testing::Screen(Written()), "");
 }
 
 // Encodes on several threads at once, as a run with concurrent files does: the count stays right
@@ -110,9 +96,9 @@ TEST_F(LiveStatusTest, ThreadsBeginAndEndTogether) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(VisibleLine(Written()), "") << Written();
+  EXPECT_EQ(testing::Screen(Written()), "") << Written();
   std::this_thread::sleep_for(milliseconds(30));
-  EXPECT_EQ(VisibleLine(Written()), "") << "drawn after the end: " << Written();
+  EXPECT_EQ(testing::Screen(Written()), "") << "drawn after the end: " << Written();
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(MemoryTest, BlocksHoldTheirBytesWhateverTheirNumber) {
   }
 }
 
-// Rasters made on one thread and released on others, as concurrent encodes do: no block is
+// Blocks taken and given back on several threads at once, as concurrent encodes do: no block is
 // handed out twice, none is refused.
 TEST(MemoryTest, BlocksFromManyThreads) {
   constexpr int kThreads = 4, kRounds = 40;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/strict_fp.h"
+
 namespace zelvo {
 
 // A linear congruential generator with a 32-bit state.
@@ -29,7 +31,9 @@ class Random {
 // One draw scaled into the range from `low` towards `high`: low + r / 32768 * (high - low) for a
 // draw r. The span, the product and the sum are each rounded to double on their own; only the
 // result is rounded to float. Works for low > high too (a negative amplitude). Inline: a map
-// makes one call per point.
+// makes one call per point, so every target that includes this header compiles it, and each
+// must be built with the library's strict floating-point options: they are public on the library
+// target, and core/strict_fp.h stops a build under fast-math or in x87 precision.
 inline float RandomRange(Random& random, float low, float high) {
   // r / 32768 is exact in float: r has at most 15 significant bits.
   const float t = static_cast<float>(random.Next()) * (1.0f / 32768.0f);

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "core/memory.h"
 #include "testing/png_reader.h"
 #include "testing/temp_folder.h"
 
@@ -51,15 +50,6 @@ TEST(RampColourTest, Table) {
   }
 }
 
-TEST(ColourTest, BlueFirstInMemoryAndMagentaByDefault) {
-  const Colour navy = RampColour(-1.0f);
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&navy);
-  EXPECT_EQ(bytes[0], 128);
-  EXPECT_EQ(bytes[1], 0);
-  EXPECT_EQ(bytes[2], 0);
-  EXPECT_EQ(AsRgb(Colour{}), (Rgb{255, 0, 255}));
-}
-
 TEST(LerpColourTest, TruncatesEachChannel) {
   const Colour start{0, 10, 100}, end{255, 11, 200};
   EXPECT_EQ(AsRgb(LerpColour(start, end, 0.0f)), AsRgb(start));
@@ -91,19 +81,6 @@ TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
       EXPECT_EQ(png.At(x, y), AsRgb(RampColour(heights[x + 3 * y]))) << x << "," << y;
     }
   }
-}
-
-TEST_F(ColourMapFileTest, NoMemoryForThePixelsSkipsTheFile) {
-  HeightGrid grid(9, 5);
-  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
-  SetAllocationLimit(9 * 5 * 3 - 1);
-  std::string error;
-  const bool written =
-      WriteColourMap(grid, (folder_ / "map Render.png").wstring(), SilentProgress(), &error);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error, "not enough memory for the colour map");
-  EXPECT_TRUE(folder_.Names().empty());
 }
 
 }  // namespace

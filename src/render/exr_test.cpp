@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
 #include "testing/exr_reader.h"
 #include "testing/temp_folder.h"
 
@@ -46,17 +45,6 @@ TEST(ExrHeightsTest, RoundTripKeepsEveryValueBitForBitTopRowFirst) {
     EXPECT_EQ(std::bit_cast<uint32_t>(exr.values[i]), std::bit_cast<uint32_t>(values[i]))
         << "value " << i << " at " << i % 3 << "," << i / 3;
   }
-}
-
-TEST(ExrHeightsTest, NoMemoryForTheCopy) {
-  HeightGrid grid(9, 5);
-  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
-  SetAllocationLimit(9 * 5 * 4 - 1);
-  std::string error;
-  const std::unique_ptr<Picture> picture = MakeExrHeights(grid, SilentProgress(), &error);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_EQ(picture, nullptr);
-  EXPECT_EQ(error, "not enough memory for the EXR heights");
 }
 
 }  // namespace

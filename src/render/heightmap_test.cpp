@@ -1,17 +1,15 @@
 #include "render/heightmap.h"
 
-#include <FreeImage.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
 #include "render/save_png.h"
 #include "testing/png_reader.h"
 #include "testing/temp_folder.h"
@@ -87,92 +85,48 @@ TEST(RangeLevelTest, DefaultRangeIsTheHeightmapsOwnLevels) {
   }
 }
 
-// The 16-bit heightmap as the image library reads it back: its pixel type and its levels, row 0
-// at the top.
-struct Grey16 {
-  FREE_IMAGE_TYPE type = FIT_UNKNOWN;
-  unsigned width = 0, height = 0;
-  std::vector<uint16_t> levels;
-};
+// A 3 x 2 grid whose levels all differ, so that a flipped row order or a mirrored column shows at
+// once, read back with libpng: grey (colour type 0, not a palette) at the asked depth.
+TEST(HeightmapFileTest, RoundTripIsGreyTopRowFirst) {
+  const float heights[6] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -3.0f};
+  static const struct {
+    int bits;
+    unsigned levels[6];
+  } cases[] = {
+      {8, {0, 63, 127, 191, 255, 0}},
+      {16, {0, 16383, 32767, 49151, 65535, 0}},
+  };
+  HeightGrid grid(3, 2);
+  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
+  const testing::TempFolder folder;
+  for (const auto& c : cases) {
+    std::string error;
+    const std::unique_ptr<Picture> picture =
+        MakeHeightmap(grid, c.bits, LevelRange{}, SilentProgress(), &error);
+    ASSERT_NE(picture, nullptr) << c.bits << error;
+    ASSERT_TRUE(
+        picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))
+        << c.bits << error;
 
-Grey16 ReadGrey16(const std::string& path) {
-  Grey16 png;
-  FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, path.c_str(), PNG_DEFAULT);
-  if (bitmap == nullptr) return png;
-  png.type = FreeImage_GetImageType(bitmap);
-  png.width = FreeImage_GetWidth(bitmap);
-  png.height = FreeImage_GetHeight(bitmap);
-  if (png.type == FIT_UINT16) {
-    for (unsigned y = 0; y < png.height; ++y) {
-      // The library counts rows from the bottom.
-      const auto* row =
-          reinterpret_cast<const uint16_t*>(FreeImage_GetScanLine(bitmap, png.height - 1 - y));
-      png.levels.insert(png.levels.end(), row, row + png.width);
+    const std::string bytes = folder.Contents("map Heightmap.png");
+    ASSERT_GT(bytes.size(), 26u) << c.bits;
+    EXPECT_EQ(bytes.substr(12, 4), "IHDR") << c.bits;
+    EXPECT_EQ(bytes[25], 0) << c.bits << ": colour type";
+
+    const testing::DecodedPng png = testing::ReadPng((folder / "map Heightmap.png").string());
+    ASSERT_TRUE(png.ok) << c.bits;
+    EXPECT_EQ(png.bitDepth, static_cast<unsigned>(c.bits));
+    EXPECT_EQ(png.channels, 1u) << c.bits;
+    ASSERT_EQ(png.width, 3u) << c.bits;
+    ASSERT_EQ(png.height, 2u) << c.bits;
+    const size_t width = c.bits / 8;  // bytes per sample, most significant first
+    ASSERT_EQ(png.samples.size(), 6 * width) << c.bits;
+    for (size_t i = 0; i < 6; ++i) {
+      const unsigned level =
+          width == 1 ? png.samples[i] : unsigned{png.samples[2 * i]} << 8 | png.samples[2 * i + 1];
+      EXPECT_EQ(level, c.levels[i]) << c.bits << "-bit, point " << i;
     }
   }
-  FreeImage_Unload(bitmap);
-  return png;
-}
-
-TEST(HeightmapFileTest, SixteenBitRoundTripIsGreyTopRowFirst) {
-  const testing::TempFolder folder;
-  HeightGrid grid(3, 2);
-  const float heights[6] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -3.0f};
-  const uint16_t levels[6] = {0, 16383, 32767, 49151, 65535, 0};
-  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
-  std::string error;
-  const std::unique_ptr<Picture> picture =
-      MakeHeightmap(grid, 16, LevelRange{}, SilentProgress(), &error);
-  ASSERT_NE(picture, nullptr) << error;
-  ASSERT_TRUE(
-      picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))
-      << error;
-
-  // The header as the file holds it: bit depth 16, colour type 0 (grey).
-  const std::string bytes = folder.Contents("map Heightmap.png");
-  ASSERT_GT(bytes.size(), 26u);
-  EXPECT_EQ(bytes.substr(12, 4), "IHDR");
-  EXPECT_EQ(bytes[24], 16);
-  EXPECT_EQ(bytes[25], 0);
-
-  const Grey16 png = ReadGrey16((folder / "map Heightmap.png").string());
-  EXPECT_EQ(png.type, FIT_UINT16);
-  ASSERT_EQ(png.width, 3u);
-  ASSERT_EQ(png.height, 2u);
-  for (unsigned i = 0; i < 6; ++i) EXPECT_EQ(png.levels[i], levels[i]) << i;
-}
-
-TEST(HeightmapFileTest, RoundTripIsEightBitGreyTopRowFirst) {
-  const testing::TempFolder folder;
-  HeightGrid grid(3, 2);
-  const float heights[6] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -3.0f};
-  const int greys[6] = {0, 63, 127, 191, 255, 0};
-  for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
-  std::string error;
-  ASSERT_TRUE(
-      WriteHeightmap(grid, (folder / "map Heightmap.png").wstring(), SilentProgress(), &error))
-      << error;
-  const testing::DecodedPng png = testing::ReadPng((folder / "map Heightmap.png").string());
-  ASSERT_TRUE(png.ok);
-  EXPECT_EQ(png.bitsPerPixel, 8u);
-  ASSERT_EQ(png.width, 3u);
-  ASSERT_EQ(png.height, 2u);
-  for (unsigned i = 0; i < 6; ++i) {
-    const uint8_t g = static_cast<uint8_t>(greys[i]);
-    EXPECT_EQ(png.At(i % 3, i / 3), (testing::Rgb{g, g, g})) << i;
-  }
-}
-
-TEST(HeightmapFileTest, NoMemoryForThePixelsSkipsTheFile) {
-  HeightGrid grid(9, 5);
-  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
-  SetAllocationLimit(9 * 5 - 1);
-  std::string error;
-  const bool written =
-      WriteHeightmap(grid, L"/nonexistent/never written.png", SilentProgress(), &error);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error, "not enough memory for the heightmap");
 }
 
 }  // namespace

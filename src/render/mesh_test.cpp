@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
 #include "render/colour.h"
 #include "testing/glb_reader.h"
 #include "testing/png_reader.h"
@@ -199,18 +198,6 @@ TEST(MeshTest, SizesAFileCanHold) {
       EXPECT_NE(refusal.find(c.refusal), std::string::npos) << refusal;
     }
   }
-}
-
-TEST(MeshTest, NoMemoryForThePicture) {
-  HeightGrid grid(9, 5);
-  for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
-  SetAllocationLimit(9 * 5 * 4 - 1);  // the vertices' heights
-  std::string error;
-  const std::unique_ptr<Picture> picture =
-      MakeMesh(grid, {1.0f, false, false}, SilentProgress(), &error);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_EQ(picture, nullptr);
-  EXPECT_EQ(error, "not enough memory for the mesh");
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ class Picture {
 
   // Writes the file `fileName`, whole or not at all, a PNG file with the zlib level
   // `compressionLevel` (0 to 9; other kinds of file do not use it). Returns false, with the
-  // reason in *error, when it was not written. Prints nothing.
+  // reason in *error, when it was not written. Reports no progress (a PNG's encoding shows only
+  // in the live status on a terminal).
   virtual bool Save(const std::wstring& fileName, int compressionLevel,
                     std::string* error) const = 0;
 };

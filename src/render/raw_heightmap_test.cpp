@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/memory.h"
 #include "testing/temp_folder.h"
 
 namespace zelvo {
@@ -36,15 +35,12 @@ TEST(RawHeightmapTest, LittleEndianLevelsTopRowFirstWithoutHeader) {
   EXPECT_EQ(folder.Names().size(), 1u);
 }
 
-TEST(RawHeightmapTest, FailuresAreReported) {
+// Writing fails on a full disk and in a missing folder, with the system's reason. (Without memory
+// for its levels: the outputs' test.)
+TEST(RawHeightmapTest, WriteFailuresAreReported) {
   HeightGrid grid(9, 5);
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
   std::string error;
-
-  SetAllocationLimit(9 * 5 * 2 - 1);
-  EXPECT_EQ(MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error), nullptr);
-  SetAllocationLimit(UINT64_MAX);
-  EXPECT_EQ(error, "not enough memory for the RAW heightmap");
 
   Raster<uint16_t> levels(9, 5);
   for (size_t i = 0; i < levels.Count(); ++i) levels.Data()[i] = 7;

@@ -137,11 +137,6 @@ int PngSaveFlags(int compressionLevel) {
   return compressionLevel <= 0 ? PNG_Z_NO_COMPRESSION : compressionLevel;
 }
 
-std::string PngSizeRefusal(uint64_t width, uint64_t height) {
-  if (width <= kMaxPngSide && height <= kMaxPngSide) return "";
-  return "a PNG file holds at most " + std::to_string(kMaxPngSide) + " pixels on a side";
-}
-
 namespace {
 
 // Makes the library's bitmap of `image` and has the library encode it through `io`. Returns

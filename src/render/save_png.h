@@ -14,8 +14,12 @@ namespace zelvo {
 // The widest and tallest picture a PNG file can hold here: the PNG library refuses larger ones.
 inline constexpr uint32_t kMaxPngSide = 1'000'000;
 
-// Why a picture of this size cannot be a PNG file, naming the limit; empty when it can.
-std::string PngSizeRefusal(uint64_t width, uint64_t height);
+// Why a picture of this size cannot be a PNG file, naming the limit; empty when it can. Inline:
+// the browser page, which has no image library, asks it too.
+inline std::string PngSizeRefusal(uint64_t width, uint64_t height) {
+  if (width <= kMaxPngSide && height <= kMaxPngSide) return "";
+  return "a PNG file holds at most " + std::to_string(kMaxPngSide) + " pixels on a side";
+}
 
 // The zlib level of PNG files unless a run asks for another: most of the speed of the fastest
 // level for a few per cent more bytes than the library's own default of 6. A level changes

@@ -24,16 +24,26 @@ struct Result {
   int signal = 0;
 };
 
+// Where the binary's standard output and standard error go besides the usual pipes.
+enum class Terminal {
+  kNone,
+  kBothStreams,    // both on one pseudo-terminal, what it shows read into Result::out
+  kStandardError,  // standard error alone on one, read into Result::err
+};
+
 struct Launch {
   explicit Launch(std::vector<std::string> args) : arguments(std::move(args)) {}
   std::vector<std::string> arguments;
-  std::function<void()> inChild;  // runs after fork, before exec (folder changes, limits)
+  // Runs after fork, in the folder, with the streams in place, before exec (limits, signals,
+  // another standard error).
+  std::function<void()> inChild;
   // Sees standard output as it grows; returns false to close the reading end early.
   std::function<bool(const std::string& out, pid_t pid)> onOutput;
   // A command that runs the binary (unshare, strace): its words come before the binary's path.
   std::vector<std::string> wrapper;
   bool stdoutToDevFull = false;
   bool stdoutClosed = false;
+  Terminal terminal = Terminal::kNone;
 };
 
 // In a child process: replaces it with the binary run with `arguments`, through the `wrapper`
@@ -41,7 +51,8 @@ struct Launch {
 [[noreturn]] void ExecBinary(const std::vector<std::string>& wrapper,
                              const std::vector<std::string>& arguments);
 
-// Runs the binary inside `folder` and waits for it to end.
+// Runs the binary inside `folder` and waits for it to end, collecting what it writes until the
+// streams close (for a pseudo-terminal, until no process holds it any more).
 Result RunBinary(const std::filesystem::path& folder, const Launch& launch);
 
 // A map of 9 x 5 points, quick to make: `more` with the size options appended.

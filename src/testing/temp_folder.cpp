@@ -9,10 +9,26 @@
 
 namespace zelvo::testing {
 
+namespace {
+
+// The folder's name for a test of that suite in this process. A parameterized test's names hold
+// '/' ("Prefix/Suite", "Case/0"): it stays one folder's name, not a path of nested ones.
+std::string TempFolderName(const std::string& suite, const std::string& test) {
+  std::string name = "zelvo-" + std::to_string(getpid()) + "-" + suite + "-" + test;
+  for (char& c : name) {
+    if (c == '/') c = '.';
+  }
+  return name;
+}
+
+}  // namespace
+
 TempFolder::TempFolder() {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  path_ = std::filesystem::temp_directory_path() / ("zelvo-" + std::to_string(getpid()) + "-" +
-                                                    test->test_suite_name() + "-" + test->name());
+  // The system's temporary folder with every symbolic link resolved, so that the path compares
+  // equal with the ones the kernel reports (/proc/<pid>/fd, strace) when TMPDIR is a link.
+  path_ = std::filesystem::canonical(std::filesystem::temp_directory_path()) /
+          TempFolderName(test->test_suite_name(), test->name());
   Reset();
 }
 
@@ -23,7 +39,7 @@ TempFolder::~TempFolder() {
 
 void TempFolder::Reset() {
   std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
+  std::filesystem::create_directory(path_);
 }
 
 std::set<std::string> TempFolder::Names() const {

@@ -1,5 +1,6 @@
-// A fresh, empty folder for one test under the system's temporary folder, named after the test
-// and the process so that tests running side by side never share one; removed at the end.
+// A fresh, empty folder for one test directly in the system's temporary folder, named after the
+// test and the process so that tests running side by side never share one; removed at the end.
+// Its path has no symbolic link in it, even when TMPDIR is reached through one.
 #ifndef ZELVO_TESTING_TEMP_FOLDER_H_
 #define ZELVO_TESTING_TEMP_FOLDER_H_
 

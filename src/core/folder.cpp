@@ -1,0 +1,43 @@
+#include "core/folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zelvo {
+
+namespace {
+
+// An existing entry: a folder that this process may add files to.
+bool UsableFolder(const std::string& path, const struct stat& entry, std::string* error) {
+  if (!S_ISDIR(entry.st_mode)) {
+    *error = "it is not a folder";
+    return false;
+  }
+  if (access(path.c_str(), W_OK | X_OK) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PrepareFolder(const std::string& path, std::string* error) {
+  struct stat entry;
+  if (stat(path.c_str(), &entry) == 0) return UsableFolder(path, entry, error);
+  if (errno != ENOENT) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  const int made = errno;
+  // Made by another process meanwhile: as good as found.
+  if (made == EEXIST && stat(path.c_str(), &entry) == 0) return UsableFolder(path, entry, error);
+  *error = made == ENOENT ? "its parent folder does not exist" : std::strerror(made);
+  return false;
+}
+
+}  // namespace zelvo

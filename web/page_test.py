@@ -1,0 +1,249 @@
+"""The page against the program: opens the built page in headless Chromium for a table of
+addresses and checks that each draws the very pixels of the program's Render.png for the same
+options (their SHA-256 over R, G, B bytes, row 0 first), shows the program's command line and its
+refusals, follows its controls, and downloads the program's files, pixel for pixel and byte for
+byte.
+
+    python3 web/page_test.py build/zelvo build-web/index.html
+"""
+
+import glob
+import hashlib
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from headless import Browser  # noqa: E402
+
+# What the page draws from its address, and the command line it shows for it, which the program
+# runs. Small maps unless the size is the point; each row differs in an option that changes the
+# map.
+MAPS = [
+    ("seed=37&sectionsize=64", "/seed=37 /sectionsize=64"),
+    ("seed=2024&width=6&height=3&sectionsize=64&wrap=1&nosea=1",
+     "/seed=2024 /width=6 /height=3 /sectionsize=64 /wrap /nosea"),
+    ("seed=-5&sectionsize=32&hwrap=1&vsea=1&roughness=0.7",
+     "/seed=-5 /sectionsize=32 /hwrap /vsea /roughness=0.7"),
+    ("seed=2147483647&width=3&height=5&sectionsize=16&vwrap=1&hsea=1&waterlevel=0.3",
+     "/seed=2147483647 /width=3 /height=5 /sectionsize=16 /vwrap /hsea /waterlevel=0.3"),
+    # Reals as the program reads them (the page's C library reads the digits, not the program's).
+    ("seed=1&sectionsize=64&roughness=6e-1&waterlevel=-.25",
+     "/seed=1 /sectionsize=64 /roughness=6e-1 /waterlevel=-.25"),
+    ("seed=0&sectionsize=32&roughness=1.5&waterlevel=-0.8",
+     "/seed=0 /sectionsize=32 /roughness=1.5 /waterlevel=-0.8"),
+    # Any letter case, the last of an option counts, a switch given as 0 is left out.
+    ("SEED=3&seed=4&sectionsize=8&width=2&height=2&Wrap=1&nowrap=1&nosea=0",
+     "/SEED=3 /seed=4 /sectionsize=8 /width=2 /height=2 /Wrap /nowrap"),
+    # The largest map the page draws: the program's default size.
+    ("seed=99", "/seed=99"),
+]
+
+# The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
+# (and so the address and the map) it must lead to.
+CONTROLS = [
+    ("document.getElementById('next').click()", "/seed=38 /sectionsize=64"),
+    ("""(() => { const set = (id, v) => { const e = document.getElementById(id); e.value = v;
+        e.dispatchEvent(new Event('input', {bubbles: true})); };
+        set('wrap', 'hwrap'); set('sea', 'nosea'); set('width', '2'); set('roughness', '0.8'); })()""",
+     "/seed=37 /roughness=0.8 /width=2 /sectionsize=64 /nosea /hwrap"),
+]
+
+# Addresses whose options the program refuses: the page shows the program's line for it (and,
+# after it, the reason) and draws nothing.
+REFUSED = [
+    ("seed=1&width=0", "/seed=1 /width=0"),
+    ("seed=1&sectionsize=48", "/seed=1 /sectionsize=48"),
+    ("seed=1&spice=1", "/seed=1 /spice=1"),
+    ("seed=1&roughness=0.5&wrap=2", "/seed=1 /roughness=0.5 /wrap=2"),
+]
+
+# A map larger than the page draws.
+TOO_LARGE = "seed=1&width=2&sectionsize=1024"
+
+
+def png_pixels(path):
+    """(width, height, channels, bytes) of an 8-bit, non-interlaced grey, RGB or RGBA PNG."""
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    position, compressed = 8, b""
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+    channels = {0: 1, 2: 3, 6: 4}[colour_type]
+    assert depth == 8 and interlace == 0, path
+    raw, stride = zlib.decompress(compressed), width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, row = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            a = row[x - channels] if x >= channels else 0
+            b = previous[x]
+            c = previous[x - channels] if x >= channels else 0
+            if kind == 1:
+                row[x] = (row[x] + a) & 255
+            elif kind == 2:
+                row[x] = (row[x] + b) & 255
+            elif kind == 3:
+                row[x] = (row[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(row))
+        previous = row
+    return width, height, channels, b"".join(rows)
+
+
+def channels_of(pixels, channels, keep):
+    """The first `keep` channels of every pixel."""
+    if channels == keep:
+        return pixels
+    return b"".join(pixels[i:i + keep] for i in range(0, len(pixels), channels))
+
+
+def rgb_sha256(path):
+    _, _, channels, pixels = png_pixels(path)
+    return hashlib.sha256(channels_of(pixels, channels, 3)).hexdigest()
+
+
+def run_program(zelvo, arguments, folder):
+    return subprocess.run([zelvo, *arguments.split()], cwd=folder, capture_output=True, text=True)
+
+
+def only(pattern, folder):
+    found = glob.glob(os.path.join(folder, pattern))
+    assert len(found) == 1, f"{pattern} in {folder}: {found}"
+    return found[0]
+
+
+def text_of(tab, element):
+    return tab.eval(f"(document.getElementById('{element}') || {{}}).textContent || ''")
+
+
+def drawn(tab, command_line):
+    """Waits for the page to show `command_line` with a drawn map; returns the map's hash."""
+    shown = tab.wait_for(
+        f"document.getElementById('command-line')?.textContent === {command_line!r} && "
+        "document.getElementById('pixels-sha256').textContent")
+    return shown or ""
+
+
+def main():
+    zelvo, page = (os.path.abspath(p) for p in sys.argv[1:3])
+    failures, rows = [], []
+
+    def check(name, page_hash, program_hash):
+        same = page_hash == program_hash and page_hash != ""
+        rows.append((name, page_hash[:16] or "(none)", program_hash[:16], "same" if same else "DIFFERENT"))
+        if not same:
+            failures.append(f"{name}: page {page_hash or '(no map)'}, program {program_hash}")
+
+    with Browser() as browser, tempfile.TemporaryDirectory() as scratch:
+        def program_hash(arguments):
+            folder = tempfile.mkdtemp(dir=scratch)
+            finished = run_program(zelvo, arguments, folder)
+            assert finished.returncode == 0, (arguments, finished.stdout, finished.stderr)
+            return rgb_sha256(only("* Render.png", folder))
+
+        for query, arguments in MAPS:
+            tab = browser.open(f"file://{page}?{query}")
+            check(f"?{query}", drawn(tab, f"zelvo {arguments}"), program_hash(arguments))
+            tab.close()
+
+        for script, arguments in CONTROLS:
+            tab = browser.open(f"file://{page}?seed=37&sectionsize=64")
+            drawn(tab, "zelvo /seed=37 /sectionsize=64")
+            tab.eval(script)
+            page_hash = drawn(tab, f"zelvo {arguments}")
+            check(f"controls: {arguments}", page_hash, program_hash(arguments))
+            # The address holds the same options: opened anew, it draws the same map.
+            address = tab.eval("location.href")
+            tab.close()
+            tab = browser.open(address)
+            check(f"  its address {address.split('?')[1]}", drawn(tab, f"zelvo {arguments}"),
+                  page_hash)
+            tab.close()
+
+        for query, arguments in REFUSED:
+            tab = browser.open(f"file://{page}?{query}")
+            status = tab.wait_for(
+                f"document.getElementById('command-line').textContent === 'zelvo {arguments}' && "
+                "document.getElementById('status').className === 'error' && "
+                "document.getElementById('status').textContent") or "(no refusal)"
+            folder = tempfile.mkdtemp(dir=scratch)
+            finished = run_program(zelvo, arguments, folder)
+            expected = finished.stdout.splitlines()[0] if finished.stdout else "(nothing)"
+            shown = status.split(" (")[0]
+            good = finished.returncode == 2 and shown == expected and not text_of(tab, "pixels-sha256")
+            rows.append((f"?{query}", shown, expected, "same" if good else "DIFFERENT"))
+            if not good:
+                failures.append(f"?{query}: page says {status!r}, program {expected!r}")
+            tab.close()
+
+        tab = browser.open(f"file://{page}?{TOO_LARGE}")
+        status = tab.wait_for("document.getElementById('status').className === 'error' && "
+                              "document.getElementById('status').textContent") or ""
+        good = "the page draws at most 1025 x 1025" in status and not text_of(tab, "pixels-sha256")
+        rows.append((f"?{TOO_LARGE}", status, "", "refused" if good else "NOT REFUSED"))
+        if not good:
+            failures.append(f"?{TOO_LARGE}: page says {status!r}")
+        tab.close()
+
+        # The downloads: the colour map and the heightmap as the program's PNG files hold them
+        # (the browser encodes them, perhaps with an alpha channel), the RAW file byte for byte.
+        downloads = tempfile.mkdtemp(dir=scratch)
+        browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw"
+        folder = tempfile.mkdtemp(dir=scratch)
+        assert run_program(zelvo, arguments, folder).returncode == 0
+        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1")
+        drawn(tab, f"zelvo {arguments}")
+        for button in ("get-colour", "get-heightmap", "get-raw"):
+            tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",
+                                          "userGesture": True})
+        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Heightmap.raw", 0)):
+            name = "Seed=37 Roughness=0.55 Waterlevel=0.20" + suffix
+            path = os.path.join(downloads, name)
+            deadline = time.monotonic() + 30
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            expected_path = os.path.join(folder, name)
+            if not os.path.exists(path):
+                got, expected = "", "the file"
+            elif channels == 0:
+                got = hashlib.sha256(open(path, "rb").read()).hexdigest()
+                expected = hashlib.sha256(open(expected_path, "rb").read()).hexdigest()
+            else:
+                _, _, have, pixels = png_pixels(path)
+                got = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
+                _, _, have, pixels = png_pixels(expected_path)
+                expected = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
+            check(f"download {name}", got, expected)
+        tab.close()
+
+    width = max(len(r[0]) for r in rows)
+    print(f"{'page address':<{width}}  {'page':<16}  {'program':<16}")
+    for name, page_value, program_value, verdict in rows:
+        if len(page_value) > 16 or len(program_value) > 16:
+            print(f"{name:<{width}}  {verdict}\n    page:    {page_value}\n    program: {program_value}")
+        else:
+            print(f"{name:<{width}}  {page_value:<16}  {program_value:<16}  {verdict}")
+    for failure in failures:
+        print(f"FAILED: {failure}")
+    print(f"{len(rows) - len(failures)} of {len(rows)} cases as the program")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

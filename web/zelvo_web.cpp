@@ -1,0 +1,235 @@
+// The page's entry points: the map of the options in the page's address, made by the program's
+// own option parser, terrain and pictures, handed to the page's script as pixels in memory.
+// One map at a time; every pointer returned stays valid until the next call that makes a map or
+// a picture. Text crosses as UTF-8, numbers as JSON, nothing is printed.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/description.h"
+#include "app/outputs.h"
+#include "app/run_images.h"
+#include "cli/options.h"
+#include "core/progress.h"
+#include "core/random.h"
+#include "core/raster.h"
+#include "core/utf8.h"
+#include "render/colour.h"
+#include "render/picture.h"
+#include "testing/sha256.h"
+
+namespace zelvo {
+namespace {
+
+// The largest side the page draws: the program's default map, 4 sections of 256.
+constexpr uint64_t kMaxPageSide = 1025;
+
+struct Page {
+  RunOptions options;
+  std::string text;  // the last text handed out: a message, a command line, JSON, a hash
+  std::unique_ptr<HeightGrid> grid;
+  std::vector<uint8_t> rgba;         // the colour map, four bytes a pixel for the canvas
+  std::unique_ptr<Picture> picture;  // the last picture made for a download
+};
+
+Page& ThePage() {
+  static Page page;
+  return page;
+}
+
+const char* Hand(std::string text) {
+  Page& page = ThePage();
+  page.text = std::move(text);
+  return page.text.c_str();
+}
+
+// "name=value" pairs, one a line, as the page's address holds them, become the command line's
+// arguments: "/name=value", or "/name" for a switch given as "name=1"; a switch given as
+// "name=0" is left out. Whether a name is a switch is asked of the parser itself.
+std::vector<std::wstring> ArgumentsOf(std::string_view pairs) {
+  const auto accepted = [](const std::wstring& argument) {
+    const wchar_t* argv[] = {L"zelvo", argument.c_str()};
+    return ParseArguments(2, argv).stop == ParseResult::Stop::kNone;
+  };
+  std::vector<std::wstring> arguments;
+  while (!pairs.empty()) {
+    const size_t end = pairs.find('\n');
+    const std::string_view line = pairs.substr(0, end);
+    pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
+    if (line.empty()) continue;
+    const size_t equals = line.find('=');
+    const std::wstring name = L"/" + DecodeUtf8(line.substr(0, equals));
+    const std::wstring value =
+        equals == std::string_view::npos ? L"" : DecodeUtf8(line.substr(equals + 1));
+    if (value == L"1" && accepted(name)) {
+      arguments.push_back(name);
+    } else if (value == L"0" && accepted(name)) {
+      continue;
+    } else {
+      arguments.push_back(name + L"=" + value);
+    }
+  }
+  return arguments;
+}
+
+// A JSON string of the shortest decimal text that reads back as the same float: 0.55f is
+// "0.55"; infinities are "inf" and "-inf", which the program's reader does not take back.
+std::string JsonReal(float value) {
+  char text[32];
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (std::strtof(text, nullptr) == value) break;
+  }
+  return std::string("\"") + text + "\"";
+}
+
+std::string OptionsJson(const RunOptions& o) {
+  const auto flag = [](bool on) { return on ? "true" : "false"; };
+  const GridSize size = GridSizeOf(o);
+  return std::string("{") + "\"seed\":" + std::to_string(o.seed) +
+         ",\"roughness\":" + JsonReal(o.roughness) + ",\"waterlevel\":" + JsonReal(o.waterLevel) +
+         ",\"width\":" + std::to_string(o.widthInSections) +
+         ",\"height\":" + std::to_string(o.heightInSections) +
+         ",\"sectionsize\":" + std::to_string(o.sectionSize) +
+         ",\"hwrap\":" + flag(o.horizontalWrap) + ",\"vwrap\":" + flag(o.verticalWrap) +
+         ",\"hsea\":" + flag(o.seaLeftRight) + ",\"vsea\":" + flag(o.seaTopBottom) +
+         ",\"points\":[" + std::to_string(size.width) + "," + std::to_string(size.height) +
+         "],\"description\":\"" + EncodeUtf8(FormatDescription(o.seed, o.roughness, o.waterLevel)) +
+         "\"}";
+}
+
+// The row of the table of outputs that `option` (L"/colour") asks for.
+const OutputKind* KindOf(std::wstring_view option) {
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.option == option) return &kind;
+  }
+  return nullptr;
+}
+
+// The pixels of a picture that is a raster of `Pixel`, or null.
+template <typename Pixel>
+const Raster<Pixel>* PixelsOf(const Picture* picture) {
+  const auto* raster = dynamic_cast<const RasterPicture<Pixel>*>(picture);
+  return raster != nullptr ? &raster->Pixels() : nullptr;
+}
+
+// Makes the picture of `option` for the map in the grid, as the program makes its file.
+const Picture* MakePicture(std::wstring_view option, const RunOptions& options) {
+  Page& page = ThePage();
+  page.picture.reset();
+  const OutputKind* kind = KindOf(option);
+  if (kind == nullptr || page.grid == nullptr) return nullptr;
+  std::string error;
+  page.picture = kind->make(MapData{*page.grid, options, MapLevels(*page.grid, options)},
+                            SilentProgress(), &error);
+  return page.picture.get();
+}
+
+}  // namespace
+}  // namespace zelvo
+
+using namespace zelvo;
+
+extern "C" {
+
+// Reads the options from "name=value" lines (UTF-8). Returns null when the map can be made, or
+// the reason it cannot: the first argument the program would refuse ("Invalid argument: /x=y"),
+// or a map larger than the page draws.
+EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* pairs) {
+  const std::vector<std::wstring> arguments = ArgumentsOf(pairs);
+  std::vector<const wchar_t*> argv{L"zelvo"};
+  for (const std::wstring& argument : arguments) argv.push_back(argument.c_str());
+  const ParseResult parsed = ParseArguments(static_cast<int>(argv.size()), argv.data());
+  if (parsed.stop == ParseResult::Stop::kRejected) {
+    std::string message = "Invalid argument: " + EncodeUtf8(parsed.rejected);
+    if (!parsed.reason.empty()) message += " (" + parsed.reason + ")";
+    return Hand(message);
+  }
+  if (parsed.stop != ParseResult::Stop::kNone) return Hand("not an option of a map");
+  const GridSize size = GridSizeOf(parsed.options);
+  if (size.width > kMaxPageSide || size.height > kMaxPageSide) {
+    return Hand("a map of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
+                " points: the page draws at most " + std::to_string(kMaxPageSide) + " x " +
+                std::to_string(kMaxPageSide) + "; the program makes it");
+  }
+  ThePage().options = parsed.options;
+  return nullptr;
+}
+
+// The options read last, as JSON: the settings, the grid's size in points and the description.
+EMSCRIPTEN_KEEPALIVE const char* zelvo_options_json() {
+  return Hand(OptionsJson(ThePage().options));
+}
+
+// The arguments the options were read from, as the program's command line: "zelvo /seed=37 ...".
+EMSCRIPTEN_KEEPALIVE const char* zelvo_command_line(const char* pairs) {
+  std::string line = "zelvo";
+  for (const std::wstring& argument : ArgumentsOf(pairs)) line += " " + EncodeUtf8(argument);
+  return Hand(line);
+}
+
+// Makes the map of the options and its colour map, as the program's run and its Render.png do.
+// Returns the colour map's pixels as red, green, blue, alpha bytes, row 0 first, or null when
+// there is no memory for them.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_make_map() {
+  Page& page = ThePage();
+  const RunOptions& options = page.options;
+  const GridSize size = GridSizeOf(options);
+  const auto width = static_cast<uint32_t>(size.width);
+  const auto height = static_cast<uint32_t>(size.height);
+  page.picture.reset();
+  if (page.grid == nullptr || page.grid->Width() != width || page.grid->Height() != height) {
+    page.grid.reset();
+    page.grid = std::make_unique<HeightGrid>(width, height);
+    if (page.grid->Data() == nullptr) return nullptr;
+  }
+  Random random;
+  BuildTerrain(*page.grid, random, options, options.seed, SilentProgress());
+  const Raster<Colour>* colours = PixelsOf<Colour>(MakePicture(L"/colour", options));
+  if (colours == nullptr) return nullptr;
+  const size_t count = colours->Count();
+  page.rgba.resize(count * 4);
+  const Colour* in = colours->Data();
+  uint8_t* out = page.rgba.data();
+  for (size_t i = 0; i < count; ++i, out += 4) {
+    out[0] = in[i].red;
+    out[1] = in[i].green;
+    out[2] = in[i].blue;
+    out[3] = 255;
+  }
+  page.picture.reset();
+  return page.rgba.data();
+}
+
+// The SHA-256 (lower-case hex) of the colour map's pixels as red, green, blue bytes, row 0 first.
+EMSCRIPTEN_KEEPALIVE const char* zelvo_pixels_sha256() {
+  const std::vector<uint8_t>& rgba = ThePage().rgba;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(rgba.size() / 4 * 3);
+  for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
+  return Hand(testing::Sha256Hex(rgb.data(), rgb.size()));
+}
+
+// The heightmap of the map made last, as the program's 8-bit Heightmap.png holds it: one grey
+// level a pixel, row 0 first. Null when there is no map or no memory.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_heightmap() {
+  RunOptions options = ThePage().options;
+  options.sixteenBitHeightmap = false;
+  const Raster<uint8_t>* levels = PixelsOf<uint8_t>(MakePicture(L"/heightmap", options));
+  return levels != nullptr ? levels->Data() : nullptr;
+}
+
+// The RAW heightmap of the map made last, the bytes of the program's /raw file: 16-bit levels,
+// little-endian as WebAssembly's memory is, row 0 first. Null when there is no map or no memory.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_raw() {
+  const Raster<uint16_t>* levels = PixelsOf<uint16_t>(MakePicture(L"/raw", ThePage().options));
+  return levels != nullptr ? reinterpret_cast<const uint8_t*>(levels->Data()) : nullptr;
+}
+
+}  // extern "C"
