@@ -126,7 +126,7 @@ const Picture* MakePicture(std::wstring_view option, const RunOptions& options) 
   const OutputKind* kind = KindOf(option);
   if (kind == nullptr || page.grid == nullptr) return nullptr;
   std::string error;
-  page.picture = kind->make(MapData{*page.grid, options, MapLevels(*page.grid, options)},
+  page.picture = kind->make(MapData{*page.grid, options, nullptr, MapLevels(*page.grid, options)},
                             SilentProgress(), &error);
   return page.picture.get();
 }

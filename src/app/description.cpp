@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "terrain/drainage.h"
+
 namespace zelvo {
 
 namespace {
@@ -65,6 +67,12 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel) 
   std::string text = "Seed=" + std::to_string(seed) + " Roughness=" + FormatFixed2(roughness);
   if (waterLevel != 0.0f) text += " Waterlevel=" + FormatFixed2(waterLevel);
   return Widen(text);
+}
+
+std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
+  if (!riversEnabled) return L"";
+  if (static_cast<int64_t>(riverArea) == kDefaultRiverArea) return L" Rivers";
+  return Widen(" Rivers=" + std::to_string(riverArea));
 }
 
 std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel) {

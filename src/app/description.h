@@ -1,5 +1,6 @@
 // The description that names a map, "Seed=37 Roughness=0.55" and, when the water level is not
-// zero, " Waterlevel=0.30": enough to make the same map again. File names start with it.
+// zero, " Waterlevel=0.30", then " Rivers" for a map with rivers: enough to make the same map
+// again. File names start with it.
 #ifndef ZELVO_APP_DESCRIPTION_H_
 #define ZELVO_APP_DESCRIPTION_H_
 
@@ -15,6 +16,9 @@ std::string FormatFixed2(double value);
 
 std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
 
+// What a map with rivers adds to its description: " Rivers" from the default river area,
+// " Rivers=500" from another; nothing without rivers.
+std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea);
 // The description of a run's seeds from `first` to `last`, which names a file made from all its
 // maps: "Seeds 1-100 Roughness=0.55", the rest as FormatDescription writes it.
 std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel);

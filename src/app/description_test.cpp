@@ -64,5 +64,22 @@ TEST(FormatDescriptionTest, Cases) {
   }
 }
 
+TEST(FormatDescriptionTest, Rivers) {
+  static const struct {
+    bool enabled;
+    int32_t area;
+    const wchar_t* text;
+  } cases[] = {
+      {false, 300, L""},
+      {false, 50, L""},
+      {true, 300, L" Rivers"},
+      {true, 1, L" Rivers=1"},
+      {true, 999999999, L" Rivers=999999999"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescribeRivers(c.enabled, c.area), c.text) << c.enabled << " " << c.area;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

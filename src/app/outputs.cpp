@@ -11,13 +11,17 @@
 #include "render/raw_heightmap.h"
 #include "render/save_png.h"
 #include "render/sheet.h"
+#include "render/water.h"
 
 namespace zelvo {
 
 namespace {
 
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeColourMap(map.grid, progress, error);
+  if (map.drainage == nullptr) return MakeColourMap(map.grid, progress, error);
+  return MakeColourMap(map.grid, progress, error, [&map](Raster<Colour>& pixels) {
+    PaintWater(map.grid, *map.drainage, pixels);
+  });
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -27,6 +31,10 @@ std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeRawHeightmap(map.grid, map.levels, progress, error);
+}
+
+std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::string* error) {
+  return MakeWaterMask(map.grid, *map.drainage, progress, error);
 }
 
 std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
@@ -54,7 +62,7 @@ class SheetOutput final : public RunOutput {
  public:
   explicit SheetOutput(std::unique_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
   void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
-    sheet_->AddMap(index, seed, map.grid, progress);
+    sheet_->AddMap(index, seed, map.grid, progress, map.drainage);
   }
   std::unique_ptr<Picture> Finish(Progress& progress) override {
     progress.Note("Compressing...");
@@ -89,6 +97,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
+    {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
+     [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
      [](const RunOptions& o) { return o.exrEnabled; }, ExrHeights},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,

@@ -17,6 +17,7 @@
 #include "core/raster.h"
 #include "render/heightmap.h"
 #include "render/picture.h"
+#include "terrain/drainage.h"
 
 namespace zelvo {
 
@@ -24,6 +25,7 @@ namespace zelvo {
 struct MapData {
   const HeightGrid& grid;
   const RunOptions& options;
+  const Drainage* drainage = nullptr;  // the map's water, with /rivers
   LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
 };
 

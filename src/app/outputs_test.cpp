@@ -64,8 +64,9 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     RecordingProgress progress;
     ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
     std::set<std::string> expected;
-    const std::wstring description = FormatDescription(5, 0.55f, 0.0f);
-    const std::wstring runDescription = FormatRunDescription(5, 5, 0.55f, 0.0f);
+    const std::wstring rivers = DescribeRivers(options.riversEnabled, options.riverArea);
+    const std::wstring description = FormatDescription(5, 0.55f, 0.0f) + rivers;
+    const std::wstring runDescription = FormatRunDescription(5, 5, 0.55f, 0.0f) + rivers;
     for (const OutputKind* k : wanted) {
       expected.insert(
           EncodeUtf8(OutputFileName(*k, k->begin != nullptr ? runDescription : description)));
@@ -101,7 +102,7 @@ TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
                                    [&](const OutputKind& k) { return k.option == c.kind; });
     ASSERT_NE(kind, OutputKinds().end()) << name;
     const RunOptions options = OptionsWith(c.argument);
-    const MapData map{grid, options, MapLevels(grid, options)};
+    const MapData map{grid, options, nullptr, MapLevels(grid, options)};
     for (const bool enough : {false, true}) {
       RecordingProgress progress;
       std::string error;
@@ -175,7 +176,7 @@ TEST(LevelsTest, EveryHeightmapFileOverEveryRange) {
       const wchar_t* argv[] = {L"zelvo", c.option.c_str(), sixteen ? L"/bits=16" : L"/bits=8"};
       const ParseResult parsed = ParseArguments(3, argv);
       ASSERT_EQ(parsed.stop, ParseResult::Stop::kNone) << name;
-      const MapData map{grid, parsed.options, MapLevels(grid, parsed.options)};
+      const MapData map{grid, parsed.options, nullptr, MapLevels(grid, parsed.options)};
       EXPECT_EQ(parsed.options.levelsFull ? LevelsLine(map.levels) : "", c.line) << name;
 
       std::string error;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -21,6 +23,8 @@ namespace zelvo {
 #if __cpp_lib_constexpr_string >= 201907L
 static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
               "a run without /compression= writes at the render layer's default level");
+static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
+              "/rivers alone draws rivers from the terrain layer's default area");
 #endif
 
 namespace {
@@ -108,6 +112,17 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(HeightGrid::ByteSize(grid.Width(), grid.Height())) + " bytes)");
     return kExitFailure;
   }
+  // With /rivers, the water of the map, made after its terrain and read by its files.
+  std::unique_ptr<Drainage> drainage;
+  if (options.riversEnabled) {
+    drainage.reset(new (std::nothrow) Drainage(grid.Width(), grid.Height(),
+                                               {options.horizontalWrap, options.verticalWrap},
+                                               static_cast<uint32_t>(options.riverArea)));
+    if (drainage == nullptr || !drainage->Ok()) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      return kExitFailure;
+    }
+  }
 
   // A failure is reported, in file order, and the run goes on.
   bool allWritten = refusals.empty();
@@ -126,8 +141,15 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
     BuildTerrain(grid, random, options, seed, progress);
-    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel);
-    const MapData map{grid, options, MapLevels(grid, options)};
+    if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
+      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
+    const std::wstring description =
+        FormatDescription(seed, options.roughness, options.waterLevel) +
+        DescribeRivers(options.riversEnabled, options.riverArea);
+    const MapData map{grid, options, drainage.get(), MapLevels(grid, options)};
     for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
@@ -157,7 +179,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // The run's own files, once every map is in.
   const std::wstring runDescription =
       FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
-                           options.roughness, options.waterLevel);
+                           options.roughness, options.waterLevel) +
+      DescribeRivers(options.riversEnabled, options.riverArea);
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
     saves.WaitForRoom();

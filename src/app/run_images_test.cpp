@@ -116,6 +116,19 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
        "Seed=-7 Roughness=0.62 Waterlevel=0.10 Heightmap.png", 49, 33, 8,
        "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
+      // Rivers and lakes: the water drawn, carved into the heights and written as a mask.
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Render.png", 257, 257, 24,
+       "55afeb6f0178549146560234a3d8a323cc0e31479662353505996a225bd36574"},
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Heightmap.png", 257, 257,
+       8, "23a87885719b1bdbe3db9fc92245327b4b5ac69e15985b1945ec069db01eaf41"},
+      {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Rivers.png", 257, 257, 8,
+       "ae172d189a0a4632cc5e5272d4b22d5cb7246da0004676591863b6e92b6bdcc6"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
+       "Seed=2024 Roughness=0.55 Rivers=12 Render.png", 49, 25, 24,
+       "cd4ff1f9a979660783d55d45c668a0dbb85bb6525bd9af0289892007392dcec1"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
+       "Seed=2024 Roughness=0.55 Rivers=12 Rivers.png", 49, 25, 8,
+       "cfb224dd4ba2453afe4da969274cc20a47bd225c29a1d428d5c02fa187f8412e"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();
@@ -308,6 +321,7 @@ TEST_F(RunImagesBinaryTest, ThreadsChangeNothingButTheTime) {
       "/seed=3 /multiple=3 /sectionsize=64",
       "/seed=-2 /multiple=4 /sectionsize=32 /colour /compression=0 /threads=3",
       "/seed=9 /multiple=2 /sectionsize=64 /heightmap /compression=9 /wrap /nosea",
+      "/seed=12 /multiple=3 /sectionsize=64 /rivers=100 /raw /float /hwrap",
       "/seed=5 /multiple=3 /sectionsize=32 /bits=16 /raw /levels=full /exr /mesh /hwrap",
   };
   for (const char* c : cases) {

@@ -80,6 +80,20 @@ constexpr Choice kChoices[] = {
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
 };
 
+// Options that turn a feature on, alone with the value of a default RunOptions ("rivers") or with
+// their own ("rivers=N", read as a Choice).
+struct Feature {
+  std::wstring_view keyword;  // without the "="
+  bool RunOptions::*enabled;
+  int32_t RunOptions::*value;
+  int32_t low;
+  int32_t high;
+};
+
+constexpr Feature kFeatures[] = {
+    {L"rivers", &RunOptions::riversEnabled, &RunOptions::riverArea, 1, 999'999'999},
+};
+
 // Options of the form keyword=text, where the text is kept as typed; it must not be empty.
 struct Text {
   std::wstring_view keyword;
@@ -291,6 +305,22 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       return true;
     }
     break;
+  }
+  for (const Feature& f : kFeatures) {
+    if (!StartsWithFolded(keyword, f.keyword)) continue;
+    const std::wstring_view rest = keyword.substr(f.keyword.size());
+    if (!rest.empty() && rest.front() != L'=') continue;
+    int32_t value = RunOptions{}.*f.value;
+    if (!rest.empty() && !ReadChoice(rest.substr(1), f.low, f.high, &value)) {
+      if (reason != nullptr) {
+        *reason = OptionName(f.keyword) + " must be a whole number from " + std::to_string(f.low) +
+                  " to " + std::to_string(f.high);
+      }
+      return false;
+    }
+    options.*f.enabled = true;
+    options.*f.value = value;
+    return true;
   }
   for (const Reader& r : kReaders) {
     if (!StartsWithFolded(keyword, r.keyword)) continue;

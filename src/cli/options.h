@@ -29,20 +29,22 @@ struct RunOptions {
   bool sixteenBitHeightmap = false;  // /bits=16: the heightmap PNG holds 16-bit levels
   bool rawEnabled = false;           // /raw: also a 16-bit RAW heightmap for every map
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
+  int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
+  int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
+  bool quiet = false;                // /quiet: no progress shown; warnings and errors still are
+  bool strict = false;               // /strict: an argument that would be warned about is rejected
+  bool sheet = false;                // /sheet: one contact sheet of the run's colour maps
+  std::wstring outFolder{};          // /out=: the folder the files go into; empty: the current one
+  bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
+  int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
   bool exrEnabled = false;           // /exr: also an EXR file of the heights for every map
   bool meshEnabled = false;          // /mesh: also a GLB mesh of the terrain for every map
   // /levels=: the heights that the heightmap's lowest and highest levels (0 and 255, or 65535)
   // stand for, in the PNG and the RAW file alike; between them the levels are spread evenly.
   // With levelsFull each map takes its own lowest and highest finite heights instead.
   double levelsLow = 0.0;
-  double levelsHigh = 1.0;       // above levelsLow; both finite
-  bool levelsFull = false;       // /levels=full
-  int32_t compressionLevel = 1;  // zlib level of the PNG files, 0 (none) to 9 (smallest)
-  int32_t parallelSaves = 0;     // files at once, 1 to 64; 0: one per processor, at most 4
-  bool quiet = false;            // /quiet: no progress shown; warnings and errors still are
-  bool strict = false;           // /strict: an argument that would be warned about is rejected
-  bool sheet = false;            // /sheet: one contact sheet of the run's colour maps
-  std::wstring outFolder{};      // /out=: the folder the files go into; empty: the current one
+  double levelsHigh = 1.0;  // above levelsLow; both finite
+  bool levelsFull = false;  // /levels=full
 };
 
 // An argument the run goes on with, but not as it was written.

@@ -334,5 +334,40 @@ TEST(ParseArgumentsTest, Levels) {
   }
 }
 
+// /rivers turns the water on with the default river area; /rivers=N with N points, a whole number
+// from 1; the last of them counts, and /rivers after /rivers=N goes back to the default.
+TEST(ParseArgumentsTest, Rivers) {
+  static const struct {
+    std::vector<std::wstring> arguments;
+    bool enabled;
+    int32_t area;  // -1: rejected
+  } cases[] = {
+      {{}, false, 300},
+      {{L"/rivers"}, true, 300},
+      {{L"-RIVERS=1"}, true, 1},
+      {{L"/rivers=999999999"}, true, 999999999},
+      {{L"/rivers=50", L"/rivers=7000"}, true, 7000},
+      {{L"/rivers=50", L"/rivers"}, true, 300},
+      {{L"/rivers=0"}, false, -1},
+      {{L"/rivers="}, false, -1},
+      {{L"/rivers=12x"}, false, -1},
+      {{L"/rivers=-5"}, false, -1},
+      {{L"/rivers=1000000000"}, false, -1},
+      {{L"/riversx"}, false, -1},
+      {{L"/rivers:5"}, false, -1},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.area < 0) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.rejected, c.arguments.back()) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.riversEnabled, c.enabled) << Show(c.arguments);
+    EXPECT_EQ(result.options.riverArea, c.area) << Show(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

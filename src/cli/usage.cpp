@@ -42,6 +42,9 @@ constexpr const char* kHelpLines[] = {
     "                  top row first, no header (RAW heightmap import, as in Unity or Unreal).",
     " /float           Also writes \"<description> Heights.tif\": a 32-bit float TIFF of the exact",
     "                  heights (sea negative).",
+    " /rivers          Fills the depressions into flat lakes, lets the water flow to the sea or",
+    "                  the map's edge, and draws rivers where 300 points or more drain; their",
+    "                  beds are carved into the heights. /rivers=N: rivers from N points.",
     " /exr             Also writes \"<description> Heights.exr\": the exact heights, 32-bit float,",
     "                  one channel Y (for engines and 3D tools that read EXR).",
     " /mesh            Also writes \"<description> Terrain.glb\": the terrain as a glTF mesh, one",
@@ -70,7 +73,8 @@ constexpr const char* kHelpLines[] = {
 // What the help says after the list of files.
 constexpr const char* kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
-    "is not zero, with two decimals. Sizes, sea and wrap are not in the names. A sheet is named",
+    "is not zero, with two decimals, then \" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N",
+    "but for 300). Sizes, sea and wrap are not in the names. A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
     "",

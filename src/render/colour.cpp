@@ -72,10 +72,13 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 }
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error) {
+                                       std::string* error, const ColourOverlay& overlay) {
   return MakeRasterPicture<Colour>(
       grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, progress,
-      error);
+      error,
+      [&overlay](Raster<Colour>& pixels) {
+        if (overlay) overlay(pixels);
+      });
 }
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,

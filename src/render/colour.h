@@ -5,6 +5,7 @@
 #define ZELVO_RENDER_COLOUR_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,11 +34,15 @@ Colour RampColour(float height);
 // row. REQUIRES: output has the grid's width and height and storage.
 void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress);
 
+// What is painted over the ramp's colours of a whole map, such as its water; reports nothing.
+using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
+
 // Makes the colour map of `grid`, reporting the step of Colourise and the note "Compressing...":
-// a picture that saves as a 24-bit PNG file. Returns null, with the reason in *error and nothing
-// reported, when there is no memory for the pixels.
+// a picture that saves as a 24-bit PNG file. `overlay`, when given, paints over the ramp before
+// the note. Returns null, with the reason in *error and nothing reported, when there is no
+// memory for the pixels.
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error);
+                                       std::string* error, const ColourOverlay& overlay = nullptr);
 
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.

@@ -74,14 +74,21 @@ struct PictureText {
   std::string_view noMemory;  // the reason when its raster cannot be had
 };
 
+// Leaves the pixels as they are.
+struct KeepPixels {
+  template <typename Pixel>
+  void operator()(Raster<Pixel>&) const {}
+};
+
 // The making step of every output: a raster of the grid's size, filled by ConvertRows with
-// text.title, then text.after noted. Returns null, with text.noMemory in *error and nothing
-// reported, when there is no memory for the raster.
-template <typename Pixel, typename Convert>
+// text.title, then finished by finish(pixels) (which reports nothing), then text.after noted.
+// Returns null, with text.noMemory in *error and nothing reported, when there is no memory for
+// the raster.
+template <typename Pixel, typename Convert, typename Finish = KeepPixels>
 std::unique_ptr<Picture> MakeRasterPicture(const HeightGrid& grid, const PictureText& text,
                                            typename RasterPicture<Pixel>::SaveFunction save,
-                                           Convert convert, Progress& progress,
-                                           std::string* error) {
+                                           Convert convert, Progress& progress, std::string* error,
+                                           Finish finish = {}) {
   std::unique_ptr<RasterPicture<Pixel>> picture(
       new (std::nothrow) RasterPicture<Pixel>(grid.Width(), grid.Height(), save));
   if (picture == nullptr || picture->Pixels().Data() == nullptr) {
@@ -89,6 +96,7 @@ std::unique_ptr<Picture> MakeRasterPicture(const HeightGrid& grid, const Picture
     return nullptr;
   }
   ConvertRows(grid, picture->Pixels(), progress, text.title, convert);
+  finish(picture->Pixels());
   if (!text.after.empty()) progress.Note(text.after);
   return picture;
 }

@@ -7,6 +7,7 @@
 
 #include "render/font.h"
 #include "render/save_png.h"
+#include "render/water.h"
 
 namespace zelvo {
 
@@ -114,7 +115,8 @@ std::unique_ptr<Sheet> Sheet::Make(const SheetLayout& layout, std::string* error
   return std::unique_ptr<Sheet>(new Sheet(layout, std::move(picture)));
 }
 
-void Sheet::AddMap(uint32_t index, int32_t seed, const HeightGrid& grid, Progress& progress) {
+void Sheet::AddMap(uint32_t index, int32_t seed, const HeightGrid& grid, Progress& progress,
+                   const Drainage* drainage) {
   Raster<Colour>& pixels = picture_->Pixels();
   const SheetPoint corner = MapCorner(layout_, index);
   progress.Begin("Colourising");
@@ -125,6 +127,10 @@ void Sheet::AddMap(uint32_t index, int32_t seed, const HeightGrid& grid, Progres
     for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = RampColour(row[x]);
   }
   progress.End();
+  if (drainage != nullptr) {
+    PaintWater(grid, *drainage, pixels, static_cast<uint32_t>(corner.x),
+               static_cast<uint32_t>(corner.y));
+  }
   const SheetPoint label = LabelCorner(layout_, index);
   ForEachTextPixel(SeedLabel(seed), layout_.scale, [&](uint32_t x, uint32_t y) {
     pixels.At(static_cast<uint32_t>(label.x + x), static_cast<uint32_t>(label.y + y)) = kSheetInk;
