@@ -1,12 +1,13 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, the two conversions to pixels, and the encoding of the exact heights as a
-// float TIFF and as EXR. The argument is the side of the square grid in points (4 or 16
-// sections of 256).
+// lattice seeding, the water of /rivers, the two conversions to pixels, and the encoding of the
+// exact heights as a float TIFF and as EXR. The argument is the side of the square grid in
+// points (4 or 16 sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/console.h"
@@ -15,6 +16,7 @@
 #include "render/colour.h"
 #include "render/heightmap.h"
 #include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -51,6 +53,26 @@ void BM_Generate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
+// Linear work: the time per point should not grow with the map.
+void BM_RouteWater(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  Random random;
+  MakeTerrain(terrain, random, 37);
+  HeightGrid grid(side, side);
+  Drainage drainage(side, side, {}, kDefaultRiverArea);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+    state.ResumeTiming();
+    RouteWater(grid, drainage, SilentProgress());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_RouteWater)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 // Converts one finished map into pixels, again and again.
 template <typename Pixel, typename Convert>

@@ -29,7 +29,7 @@
   // The options the controls set. Any other option in the address (say "raw=1" or "multiple=2")
   // is kept as it is, in the address and in the command line.
   const controlled = new Set(['seed', 'roughness', 'waterlevel', 'width', 'height', 'sectionsize',
-    'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap']);
+    'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap', 'rivers']);
   let extras = [];
   let options = null;  // the options of the map drawn last, as the C++ side read them
 
@@ -54,6 +54,11 @@
     }
     if ($('sea').value !== 'sea') pairs.push([$('sea').value, '1']);
     if ($('wrap').value !== 'nowrap') pairs.push([$('wrap').value, '1']);
+    // "rivers=1" is the switch, the default area; an area of 1 point cannot be written so.
+    if ($('rivers').checked) {
+      const area = $('riverarea').value.trim();
+      pairs.push(['rivers', area === '' || Number(area) === Number(defaults.riverarea) ? '1' : area]);
+    }
     return pairs.concat(extras);
   }
 
@@ -72,6 +77,25 @@
     set('sectionsize', o.sectionsize);
     set('sea', o.hsea ? (o.vsea ? 'sea' : 'hsea') : o.vsea ? 'vsea' : 'nosea');
     set('wrap', o.hwrap ? (o.vwrap ? 'wrap' : 'hwrap') : o.vwrap ? 'vwrap' : 'nowrap');
+    if (document.activeElement !== $('rivers')) $('rivers').checked = o.rivers;
+    set('riverarea', o.riverarea);
+    $('riverarea').disabled = !o.rivers;
+  }
+
+  // A button for each picture file a map of these options is written as.
+  function showDownloads() {
+    const box = $('downloads');
+    box.textContent = '';
+    for (const kind of JSON.parse(textAt(zelvo._zelvo_kinds_json()))) {
+      if (!kind.png) continue;
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.id = `get-${kind.option.slice(1)}`;
+      button.textContent = kind.suffix.trim();
+      button.title = kind.help;
+      button.addEventListener('click', () => downloadPicture(kind));
+      box.append(button, ' ');
+    }
   }
 
   // Reads `pairs`, shows them as the address and the command line, and draws their map.
@@ -93,6 +117,7 @@
     }
     options = JSON.parse(textAt(zelvo._zelvo_options_json()));
     showOptions(options);
+    showDownloads();
     draw();
   }
 
@@ -166,25 +191,19 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
-  $('get-colour').addEventListener('click', () => {
-    if (options) $('map').toBlob((blob) => download(blob, ' Render.png'), 'image/png');
-  });
-  $('get-heightmap').addEventListener('click', () => {
-    const levels = options && zelvo._zelvo_heightmap();
-    if (!levels) return;
+  // The browser encodes the picture as a PNG file: the program's pixels, not its bytes.
+  function downloadPicture(kind) {
+    const pixels = options && withText(kind.option, (p) => zelvo._zelvo_picture(p));
+    if (!pixels) return;
     const [width, height] = options.points;
-    const grey = zelvo.HEAPU8.subarray(levels, levels + width * height);
-    const rgba = new Uint8ClampedArray(width * height * 4);
-    for (let i = 0; i < grey.length; ++i) {
-      rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = grey[i];
-      rgba[i * 4 + 3] = 255;
-    }
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
+    const rgba = new Uint8ClampedArray(zelvo.HEAPU8.subarray(pixels, pixels + width * height * 4));
     canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-    canvas.toBlob((blob) => download(blob, ' Heightmap.png'), 'image/png');
-  });
+    canvas.toBlob((blob) => download(blob, kind.suffix), 'image/png');
+  }
+
   $('get-raw').addEventListener('click', () => {
     const raw = options && zelvo._zelvo_raw();
     if (!raw) return;

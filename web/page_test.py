@@ -41,6 +41,10 @@ MAPS = [
      "/SEED=3 /seed=4 /sectionsize=8 /width=2 /height=2 /Wrap /nowrap"),
     # The largest map the page draws: the program's default size.
     ("seed=99", "/seed=99"),
+    # Rivers and lakes: the water routed after the terrain, drawn on the colour map.
+    ("seed=37&sectionsize=64&rivers=1", "/seed=37 /sectionsize=64 /rivers"),
+    ("seed=5&width=3&height=2&sectionsize=128&wrap=1&nosea=1&rivers=150",
+     "/seed=5 /width=3 /height=2 /sectionsize=128 /wrap /nosea /rivers=150"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -51,6 +55,10 @@ CONTROLS = [
         e.dispatchEvent(new Event('input', {bubbles: true})); };
         set('wrap', 'hwrap'); set('sea', 'nosea'); set('width', '2'); set('roughness', '0.8'); })()""",
      "/seed=37 /roughness=0.8 /width=2 /sectionsize=64 /nosea /hwrap"),
+    ("""(() => { document.getElementById('rivers').click();
+        const area = document.getElementById('riverarea'); area.value = '120';
+        area.dispatchEvent(new Event('input', {bubbles: true})); })()""",
+     "/seed=37 /sectionsize=64 /rivers=120"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,
@@ -200,20 +208,22 @@ def main():
             failures.append(f"?{TOO_LARGE}: page says {status!r}")
         tab.close()
 
-        # The downloads: the colour map and the heightmap as the program's PNG files hold them
-        # (the browser encodes them, perhaps with an alpha channel), the RAW file byte for byte.
+        # The downloads of a map with rivers: the colour map, the heightmap and the water as the
+        # program's PNG files hold them (the browser encodes them, perhaps with an alpha
+        # channel), the RAW file byte for byte.
         downloads = tempfile.mkdtemp(dir=scratch)
         browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw"
+        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw /rivers"
         folder = tempfile.mkdtemp(dir=scratch)
         assert run_program(zelvo, arguments, folder).returncode == 0
-        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1")
+        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1")
         drawn(tab, f"zelvo {arguments}")
-        for button in ("get-colour", "get-heightmap", "get-raw"):
+        for button in ("get-colour", "get-heightmap", "get-rivers", "get-raw"):
             tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",
                                           "userGesture": True})
-        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Heightmap.raw", 0)):
-            name = "Seed=37 Roughness=0.55 Waterlevel=0.20" + suffix
+        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Rivers.png", 1),
+                                 (" Heightmap.raw", 0)):
+            name = "Seed=37 Roughness=0.55 Waterlevel=0.20 Rivers" + suffix
             path = os.path.join(downloads, name)
             deadline = time.monotonic() + 30
             while not os.path.exists(path) and time.monotonic() < deadline:

@@ -22,6 +22,7 @@
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/picture.h"
+#include "terrain/drainage.h"
 #include "testing/sha256.h"
 
 namespace zelvo {
@@ -34,8 +35,10 @@ struct Page {
   RunOptions options;
   std::string text;  // the last text handed out: a message, a command line, JSON, a hash
   std::unique_ptr<HeightGrid> grid;
-  std::vector<uint8_t> rgba;         // the colour map, four bytes a pixel for the canvas
-  std::unique_ptr<Picture> picture;  // the last picture made for a download
+  std::unique_ptr<Drainage> drainage;  // the map's water, with /rivers
+  std::vector<uint8_t> rgba;           // the colour map, four bytes a pixel for the canvas
+  std::vector<uint8_t> download;       // a picture for a download, four bytes a pixel
+  std::unique_ptr<Picture> picture;    // the last picture made
 };
 
 Page& ThePage() {
@@ -100,7 +103,10 @@ std::string OptionsJson(const RunOptions& o) {
          ",\"hwrap\":" + flag(o.horizontalWrap) + ",\"vwrap\":" + flag(o.verticalWrap) +
          ",\"hsea\":" + flag(o.seaLeftRight) + ",\"vsea\":" + flag(o.seaTopBottom) +
          ",\"points\":[" + std::to_string(size.width) + "," + std::to_string(size.height) +
-         "],\"description\":\"" + EncodeUtf8(FormatDescription(o.seed, o.roughness, o.waterLevel)) +
+         "],\"rivers\":" + flag(o.riversEnabled) + ",\"riverarea\":" + std::to_string(o.riverArea) +
+         ",\"description\":\"" +
+         EncodeUtf8(FormatDescription(o.seed, o.roughness, o.waterLevel) +
+                    DescribeRivers(o.riversEnabled, o.riverArea)) +
          "\"}";
 }
 
@@ -124,10 +130,11 @@ const Picture* MakePicture(std::wstring_view option, const RunOptions& options) 
   Page& page = ThePage();
   page.picture.reset();
   const OutputKind* kind = KindOf(option);
-  if (kind == nullptr || page.grid == nullptr) return nullptr;
+  if (kind == nullptr || kind->make == nullptr || page.grid == nullptr) return nullptr;
   std::string error;
-  page.picture = kind->make(MapData{*page.grid, options, nullptr, MapLevels(*page.grid, options)},
-                            SilentProgress(), &error);
+  page.picture =
+      kind->make(MapData{*page.grid, options, page.drainage.get(), MapLevels(*page.grid, options)},
+                 SilentProgress(), &error);
   return page.picture.get();
 }
 
@@ -191,6 +198,16 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_make_map() {
   }
   Random random;
   BuildTerrain(*page.grid, random, options, options.seed, SilentProgress());
+  // With /rivers, the water, made after the terrain and read by the pictures, as in a run.
+  page.drainage.reset();
+  if (options.riversEnabled) {
+    page.drainage = std::make_unique<Drainage>(
+        width, height, GridEdges{options.horizontalWrap, options.verticalWrap},
+        static_cast<uint32_t>(options.riverArea));
+    if (!page.drainage->Ok() || !RouteWater(*page.grid, *page.drainage, SilentProgress())) {
+      return nullptr;
+    }
+  }
   const Raster<Colour>* colours = PixelsOf<Colour>(MakePicture(L"/colour", options));
   if (colours == nullptr) return nullptr;
   const size_t count = colours->Count();
@@ -216,13 +233,50 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_pixels_sha256() {
   return Hand(testing::Sha256Hex(rgb.data(), rgb.size()));
 }
 
-// The heightmap of the map made last, as the program's 8-bit Heightmap.png holds it: one grey
-// level a pixel, row 0 first. Null when there is no map or no memory.
-EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_heightmap() {
-  RunOptions options = ThePage().options;
+// The picture of the kind of file `option` asks for (L"/colour", "/heightmap", "/rivers", ...) of
+// the map made last, as the program's PNG file holds it, as red, green, blue, alpha bytes, row 0
+// first; the heightmap with 8-bit levels. Null for a kind that is not one picture of the map in
+// colours or grey levels of 8 bits, or when there is no map or no memory.
+EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
+  Page& page = ThePage();
+  RunOptions options = page.options;
   options.sixteenBitHeightmap = false;
-  const Raster<uint8_t>* levels = PixelsOf<uint8_t>(MakePicture(L"/heightmap", options));
-  return levels != nullptr ? levels->Data() : nullptr;
+  const Picture* picture = MakePicture(DecodeUtf8(option), options);
+  const size_t count = page.grid != nullptr ? page.grid->Count() : 0;
+  page.download.resize(count * 4);
+  uint8_t* out = page.download.data();
+  if (const Raster<Colour>* colours = PixelsOf<Colour>(picture); colours != nullptr) {
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      const Colour c = colours->Data()[i];
+      out[0] = c.red;
+      out[1] = c.green;
+      out[2] = c.blue;
+      out[3] = 255;
+    }
+  } else if (const Raster<uint8_t>* levels = PixelsOf<uint8_t>(picture); levels != nullptr) {
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      out[0] = out[1] = out[2] = levels->Data()[i];
+      out[3] = 255;
+    }
+  } else {
+    return nullptr;
+  }
+  page.picture.reset();
+  return page.download.data();
+}
+
+// The kinds of file that a map of the options read last is written as, in the table's order:
+// [{"option": "/colour", "suffix": " Render.png", "help": "the colour map", "png": true}, ...].
+EMSCRIPTEN_KEEPALIVE const char* zelvo_kinds_json() {
+  std::string json = "[";
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.make == nullptr || !(kind.byDefault || kind.wanted(ThePage().options))) continue;
+    if (json.size() > 1) json += ",";
+    json += "{\"option\":\"" + EncodeUtf8(std::wstring(kind.option)) + "\",\"suffix\":\"" +
+            EncodeUtf8(std::wstring(kind.suffix)) + "\",\"help\":\"" + std::string(kind.help) +
+            "\",\"png\":" + (kind.suffix.ends_with(L".png") ? "true" : "false") + "}";
+  }
+  return Hand(json + "]");
 }
 
 // The RAW heightmap of the map made last, the bytes of the program's /raw file: 16-bit levels,

@@ -1,7 +1,6 @@
 #include "app/outputs.h"
 
-#include <charconv>
-
+#include "core/decimal.h"
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/exr.h"
@@ -122,12 +121,8 @@ LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
 }
 
 std::string LevelsLine(const LevelRange& levels) {
-  // The shortest text that reads back as the same double: each bound as the option would read it.
-  char text[64];
-  char* end = std::to_chars(text, text + sizeof text, levels.low).ptr;
-  *end++ = ':';
-  end = std::to_chars(end, text + sizeof text, levels.high).ptr;
-  return "Levels: /levels=" + std::string(text, end);
+  // Each bound as the option reads it back: the same doubles, so the same levels again.
+  return "Levels: /levels=" + ShortestDecimal(levels.low) + ":" + ShortestDecimal(levels.high);
 }
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }

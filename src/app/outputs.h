@@ -1,7 +1,9 @@
-// The table of the files a map is written as. Each row is one kind of file: the option that asks
+// The table of the files a run is written as. Each row is one kind of file: the option that asks
 // for it, the ending of its name, how its picture is made and its line in the help's list of
 // files. The run driver, the help and the tests all read this one table, in its order, which is
 // the order in which a map's files are made; a new kind of file is one more row and its maker.
+// A kind made once for the whole run from all its maps (the contact sheet) is a row too, with a
+// RunOutput that takes the maps in as they are made.
 #ifndef ZELVO_APP_OUTPUTS_H_
 #define ZELVO_APP_OUTPUTS_H_
 

@@ -1,13 +1,12 @@
 #include "render/mesh.h"
 
-#include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "core/decimal.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
 #include "render/colour.h"
@@ -39,14 +38,15 @@ void PutU32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-void PutFloat(uint8_t* out, float value) { PutU32(out, std::bit_cast<uint32_t>(value)); }
+void PutFloat(uint8_t* out, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutU32(out, bits);
+}
 
 // A float written as the JSON number of exactly its value: the shortest text that reads back as
 // the same double, which the float converts to without rounding.
-std::string Number(float value) {
-  char text[32];
-  return std::string(text, std::to_chars(text, text + sizeof text, double{value}).ptr);
-}
+std::string Number(float value) { return ShortestDecimal(double{value}); }
 
 // Writes to a stream, remembering the first failure; later writes then do nothing.
 class Writer {
