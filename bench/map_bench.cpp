@@ -38,8 +38,9 @@ struct Map {
   void Make() {
     BuildTerrain(grid, random, options, seed++, SilentProgress());
     std::string error;
-    std::unique_ptr<Picture> picture = colour->make(
-        MapData{grid, options, nullptr, MapLevels(grid, options)}, SilentProgress(), &error);
+    std::unique_ptr<Picture> picture =
+        colour->make(MapData{grid, options, nullptr, nullptr, MapLevels(grid, options)},
+                     SilentProgress(), &error);
     benchmark::DoNotOptimize(picture.get());
   }
 

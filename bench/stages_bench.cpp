@@ -1,7 +1,7 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, the water of /rivers, the two conversions to pixels, and the encoding of the
-// exact heights as a float TIFF and as EXR. The argument is the side of the square grid in
-// points (4 or 16 sections of 256).
+// lattice seeding, erosion at the default strength on two threads, the water of /rivers, the
+// two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
+// The argument is the side of the square grid in points (4 or 16 sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +15,12 @@
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
+#include "render/ramp.h"
 #include "render/save_png.h"
+#include "render/shading.h"
 #include "terrain/drainage.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -54,13 +58,34 @@ void BM_Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
+// Erodes a fresh map at the default strength on two threads; the map is made outside the timing.
+void BM_Erode(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid grid(side, side);
+  Random random;
+  uint32_t seed = 37;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeTerrain(grid, random, seed++);
+    state.ResumeTiming();
+    Erode(grid, kDefaultErosionStrength, kSection, false, false, 2, SilentProgress());
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
 // The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
-// Linear work: the time per point should not grow with the map.
+// The map is 4 x 4 sections at both sizes, the 4097 one the 1025 one at four times the
+// resolution, so that the share of sea, which costs next to nothing, stays the same: the time
+// per point should not grow with the map.
 void BM_RouteWater(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const uint32_t section = (side - 1) / 4;
   HeightGrid terrain(side, side);
   Random random;
-  MakeTerrain(terrain, random, 37);
+  random.Reseed(37);
+  SeedLattice(terrain, random, 4, 4, section, 0.0f, true, true);
+  Generate(terrain, random, section, 0.55f, 0.55f, false, false, SilentProgress());
   HeightGrid grid(side, side);
   Drainage drainage(side, side, {}, kDefaultRiverArea);
   for (auto _ : state) {
@@ -102,6 +127,47 @@ void BM_BuildHeightmap(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BuildHeightmap)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_Hillshade(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_Hillshade)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_HillshadeMultidirectional(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6, .multidirectional = true}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_HillshadeMultidirectional)->Arg(1025)->Unit(benchmark::kMillisecond);
+
+// The shading pass alone, over colours and a hillshade made once.
+void BM_ShadeColours(benchmark::State& state) {
+  RenderBenchmark<Colour>(state, [](const HeightGrid& grid, Raster<Colour>& pixels) {
+    static Raster<uint8_t>* shade = nullptr;
+    if (shade == nullptr || shade->Width() != grid.Width()) {
+      delete shade;
+      shade = new Raster<uint8_t>(grid.Width(), grid.Height());
+      ComputeHillshade(grid, {.zFactor = 25.6}, *shade, SilentProgress());
+      Colourise(grid, pixels, SilentProgress());
+    }
+    ShadeColours(grid, *shade, pixels);
+  });
+}
+BENCHMARK(BM_ShadeColours)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// Colouring by the built-in atlas ramp file, percentages resolved once per map.
+void BM_ColourByRampFile(benchmark::State& state) {
+  RampFile ramp;
+  std::string error;
+  if (!ReadRamp(L"atlas", &ramp, &error)) state.SkipWithError(error.c_str());
+  RenderBenchmark<Colour>(state, [&ramp](const HeightGrid& grid, Raster<Colour>& pixels) {
+    const MapRamp colours(ramp, grid);
+    colours.Colourise(grid, pixels, SilentProgress());
+  });
+}
+BENCHMARK(BM_ColourByRampFile)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 // Encodes the exact heights of one map into a temporary file, again and again: the float TIFF
 // and the EXR file, which should cost no more than it.

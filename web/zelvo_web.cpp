@@ -132,9 +132,9 @@ const Picture* MakePicture(std::wstring_view option, const RunOptions& options) 
   const OutputKind* kind = KindOf(option);
   if (kind == nullptr || kind->make == nullptr || page.grid == nullptr) return nullptr;
   std::string error;
-  page.picture =
-      kind->make(MapData{*page.grid, options, page.drainage.get(), MapLevels(*page.grid, options)},
-                 SilentProgress(), &error);
+  page.picture = kind->make(
+      MapData{*page.grid, options, page.drainage.get(), nullptr, MapLevels(*page.grid, options)},
+      SilentProgress(), &error);
   return page.picture.get();
 }
 

@@ -6,7 +6,9 @@
 #include "render/exr.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
 #include "render/mesh.h"
+#include "render/ramp.h"
 #include "render/raw_heightmap.h"
 #include "render/save_png.h"
 #include "render/sheet.h"
@@ -16,16 +18,44 @@ namespace zelvo {
 
 namespace {
 
+// The picture's memory is had first, so that a map short of memory reports no step.
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  if (map.drainage == nullptr) return MakeColourMap(map.grid, progress, error);
-  return MakeColourMap(map.grid, progress, error, [&map](Raster<Colour>& pixels) {
-    PaintWater(map.grid, *map.drainage, pixels);
-  });
+  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
+  if (picture == nullptr) return nullptr;
+  ColourMapStyle style;
+  if (map.drainage != nullptr) {
+    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
+  }
+  LazyHillshade own(map.grid, map.options);
+  if (map.options.shade) {
+    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+    if (style.hillshade == nullptr) return nullptr;
+  }
+  if (!map.options.customRamp) {
+    PaintColourMap(map.grid, style, *picture, progress);
+    return picture;
+  }
+  const MapRamp ramp(map.options.ramp, map.grid);
+  style.ramp = &ramp;
+  PaintColourMap(map.grid, style, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, map.levels, progress,
                        error);
+}
+
+std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<uint8_t>> picture =
+      NewHillshadePicture(map.grid.Width(), map.grid.Height(), error);
+  if (picture == nullptr) return nullptr;
+  LazyHillshade own(map.grid, map.options);
+  const Raster<uint8_t>* shade =
+      (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+  if (shade == nullptr) return nullptr;
+  FillHillshadePicture(*shade, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -92,6 +122,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap},
+    {L"/hillshade", L" Hillshade.png", "the hillshade", false, PngRefusal,
+     [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
@@ -110,9 +142,9 @@ constexpr OutputKind kOutputKinds[] = {
 }  // namespace
 
 float MeshVerticalScale(const RunOptions& options) {
-  // A tenth of a section's side, so that the same island made at another /sectionsize looks
-  // alike: 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
-  return static_cast<float>(options.sectionSize / 10.0);
+  // The hillshade's vertical exaggeration, a tenth of a section's side unless /zfactor= says:
+  // 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
+  return static_cast<float>(ZFactorOf(options));
 }
 
 LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
@@ -123,6 +155,25 @@ LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
 std::string LevelsLine(const LevelRange& levels) {
   // Each bound as the option reads it back: the same doubles, so the same levels again.
   return "Levels: /levels=" + ShortestDecimal(levels.low) + ":" + ShortestDecimal(levels.high);
+}
+
+const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
+  if (shade_ != nullptr) return shade_.get();
+  std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
+                                             Raster<uint8_t>(grid_.Width(), grid_.Height()));
+  if (shade == nullptr || shade->Data() == nullptr) {
+    *error = "not enough memory for the hillshade";
+    return nullptr;
+  }
+  HillshadeLight light;
+  light.zFactor = ZFactorOf(options_);
+  light.azimuth = options_.azimuth;
+  light.multidirectional = options_.multidirectional;
+  light.wrapColumns = options_.horizontalWrap;
+  light.wrapRows = options_.verticalWrap;
+  ComputeHillshade(grid_, light, *shade, progress);
+  shade_ = std::move(shade);
+  return shade_.get();
 }
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }

@@ -93,6 +93,10 @@ TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
       {L"/float", L"/float", 9 * 5 * 4, "not enough memory for the float heights"},
       {L"/exr", L"/exr", 9 * 5 * 4, "not enough memory for the EXR heights"},
       {L"/mesh", L"/mesh", 9 * 5 * 4, "not enough memory for the mesh"},  // the larger raster
+      // The hillshade, worked out once for the map, and the picture of the file each need as
+      // much; the shaded colour map needs more for its colours than for the hillshade.
+      {L"/hillshade", L"/hillshade", 9 * 5, "not enough memory for the hillshade"},
+      {L"/colour", L"/shade", 9 * 5 * 3, "not enough memory for the colour map"},
   };
   HeightGrid grid(9, 5);
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
@@ -102,8 +106,9 @@ TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
                                    [&](const OutputKind& k) { return k.option == c.kind; });
     ASSERT_NE(kind, OutputKinds().end()) << name;
     const RunOptions options = OptionsWith(c.argument);
-    const MapData map{grid, options, nullptr, MapLevels(grid, options)};
     for (const bool enough : {false, true}) {
+      LazyHillshade hillshade(grid, options);
+      const MapData map{grid, options, nullptr, &hillshade, MapLevels(grid, options)};
       RecordingProgress progress;
       std::string error;
       SetAllocationLimit(enough ? c.bytes : c.bytes - 1);
@@ -176,7 +181,7 @@ TEST(LevelsTest, EveryHeightmapFileOverEveryRange) {
       const wchar_t* argv[] = {L"zelvo", c.option.c_str(), sixteen ? L"/bits=16" : L"/bits=8"};
       const ParseResult parsed = ParseArguments(3, argv);
       ASSERT_EQ(parsed.stop, ParseResult::Stop::kNone) << name;
-      const MapData map{grid, parsed.options, nullptr, MapLevels(grid, parsed.options)};
+      const MapData map{grid, parsed.options, nullptr, nullptr, MapLevels(grid, parsed.options)};
       EXPECT_EQ(parsed.options.levelsFull ? LevelsLine(map.levels) : "", c.line) << name;
 
       std::string error;

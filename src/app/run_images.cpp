@@ -13,7 +13,9 @@
 #include "core/utf8.h"
 #include "render/save_png.h"
 #include "terrain/drainage.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
+#include "terrain/island.h"
 #include "terrain/lattice.h"
 
 namespace zelvo {
@@ -64,6 +66,19 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
   Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
            options.verticalWrap, progress);
+  // The island's margin first, so that erosion, which keeps every point on its side of the
+  // coast, works on the coast the map will have.
+  if (options.island) {
+    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
+               options.verticalWrap);
+  }
+  if (options.erosionStrength > 0.0f) {
+    const unsigned threads = options.parallelSaves > 0
+                                 ? static_cast<unsigned>(options.parallelSaves)
+                                 : DefaultParallelSaves();
+    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap, threads,
+          progress);
+  }
 }
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
@@ -146,10 +161,11 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       saves.Collect(true, report);
       return kExitFailure;
     }
-    const std::wstring description =
-        FormatDescription(seed, options.roughness, options.waterLevel) +
-        DescribeRivers(options.riversEnabled, options.riverArea);
-    const MapData map{grid, options, drainage.get(), MapLevels(grid, options)};
+    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel,
+                                                       options.erosionStrength, options.island) +
+                                     DescribeRivers(options.riversEnabled, options.riverArea);
+    LazyHillshade hillshade(grid, options);
+    const MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
     for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
@@ -179,7 +195,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // The run's own files, once every map is in.
   const std::wstring runDescription =
       FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
-                           options.roughness, options.waterLevel) +
+                           options.roughness, options.waterLevel, options.erosionStrength,
+                           options.island) +
       DescribeRivers(options.riversEnabled, options.riverArea);
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/ramp.h"
+
 namespace zelvo {
 
 // Every setting of a run. A record from ParseArguments has widthInSections, heightInSections
@@ -31,14 +33,24 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
+  float erosionStrength = 0.0f;      // /erode: 0.5, /erode=S: 0.05 to 2; 0: the map is not eroded
+  bool island = false;               // /island: no land within a margin of the sea edges
   bool quiet = false;                // /quiet: no progress shown; warnings and errors still are
   bool strict = false;               // /strict: an argument that would be warned about is rejected
   bool sheet = false;                // /sheet: one contact sheet of the run's colour maps
   std::wstring outFolder{};          // /out=: the folder the files go into; empty: the current one
   bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
   int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
-  bool exrEnabled = false;           // /exr: also an EXR file of the heights for every map
-  bool meshEnabled = false;          // /mesh: also a GLB mesh of the terrain for every map
+  bool hillshadeEnabled = false;     // /hillshade: also an 8-bit hillshade PNG for every map
+  bool shade = false;                // /shade: the colour map's land shaded by the hillshade
+  float zFactor = 0;                 // /zfactor=: the hillshade's vertical exaggeration, > 0;
+                                     // 0: sectionSize / 10
+  float azimuth = 315;               // /azimuth=: the light's direction, degrees from north, 0-360
+  bool multidirectional = false;     // /multidirectional: four lights instead of one
+  bool customRamp = false;           // /ramp=: the colour map coloured by `ramp`
+  RampFile ramp = {};
+  bool exrEnabled = false;   // /exr: also an EXR file of the heights for every map
+  bool meshEnabled = false;  // /mesh: also a GLB mesh of the terrain for every map
   // /levels=: the heights that the heightmap's lowest and highest levels (0 and 255, or 65535)
   // stand for, in the PNG and the RAW file alike; between them the levels are spread evenly.
   // With levelsFull each map takes its own lowest and highest finite heights instead.
@@ -46,6 +58,10 @@ struct RunOptions {
   double levelsHigh = 1.0;  // above levelsLow; both finite
   bool levelsFull = false;  // /levels=full
 };
+
+// The hillshade's z-factor the options ask for: /zfactor=, or sectionSize / 10 so that the same
+// island made at another section size is shaded alike.
+double ZFactorOf(const RunOptions& options);
 
 // An argument the run goes on with, but not as it was written.
 struct ParseWarning {
