@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -149,6 +150,48 @@ toff_t TiffSize(thandle_t handle) {
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
+// What the image library's writes go through when it encodes into memory: the bytes, the place of
+// the next write, which a seek may move back but not beyond the end, and whether memory ran out.
+struct MemorySink {
+  std::string* bytes;
+  size_t position = 0;
+  bool failed = false;
+};
+
+unsigned DLL_CALLCONV MemoryRead(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+unsigned DLL_CALLCONV MemoryWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  MemorySink& sink = *static_cast<MemorySink*>(handle);
+  const size_t length = size_t{size} * count;
+  const char* data = static_cast<const char*>(buffer);
+  if (sink.failed) return 0;
+  try {  // nothing may be thrown through the library
+    const size_t over = std::min(length, sink.bytes->size() - sink.position);
+    sink.bytes->replace(sink.position, over, data, over);
+    sink.bytes->append(data + over, length - over);
+  } catch (...) {
+    sink.failed = true;
+    return 0;
+  }
+  sink.position += length;
+  return count;
+}
+
+int DLL_CALLCONV MemorySeek(fi_handle handle, long offset, int origin) {
+  MemorySink& sink = *static_cast<MemorySink*>(handle);
+  const long base = origin == SEEK_CUR   ? static_cast<long>(sink.position)
+                    : origin == SEEK_END ? static_cast<long>(sink.bytes->size())
+                                         : 0;
+  const long target = base + offset;
+  if (target < 0 || static_cast<size_t>(target) > sink.bytes->size()) return -1;
+  sink.position = static_cast<size_t>(target);
+  return 0;
+}
+
+long DLL_CALLCONV MemoryTell(fi_handle handle) {
+  return static_cast<long>(static_cast<MemorySink*>(handle)->position);
+}
+
 // The reason a save failed: a failed write names the system's reason, else the library's first
 // message says what went wrong.
 bool Failure(const Sink& sink, const LibraryMessages& messages, const char* what,
@@ -193,15 +236,18 @@ struct Bitmap {
 constexpr char kNoBitmap[] = "the image library could not make a bitmap";
 constexpr char kNotEncoded[] = "the image library could not encode the image";
 
-bool WritePng(const Image& image, int compressionLevel, FILE* stream, LibraryMessages& messages,
-              std::string* error) {
+// Makes the library's bitmap of `image`, fills it and has the library encode it as `format`
+// (kPng or kExr) through `io`. Returns false, with the reason in *error, when the picture is too
+// large for the library, no bitmap was made, the library refused or said anything, or a write
+// or seek of `sink` failed.
+bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeImageIO& io,
+            fi_handle handle, const Sink& sink, LibraryMessages& messages, std::string* error) {
   const LibraryType type = LibraryTypeOf(image.format);
   const uint64_t rowBytes = uint64_t{image.width} * type.bitsPerPixel / 8;
   if (rowBytes > INT_MAX || image.height > INT_MAX) {
     *error = "the picture is too large for the image library";
     return false;
   }
-  Sink sink{stream};
   // The library's bitmap holds its rows bottom-up; they are copied in here, row 0 of the picture
   // last, rather than by the library's own flip, which carries on over a failed allocation.
   errno = 0;
@@ -228,10 +274,15 @@ bool WritePng(const Image& image, int compressionLevel, FILE* stream, LibraryMes
     BYTE* line = FreeImage_GetScanLine(bitmap.handle, static_cast<int>(image.height - 1 - y));
     std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
   }
-  FreeImageIO io{ImageRead, ImageWrite, ImageSeek, ImageTell};
-  const bool saved = FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink,
-                                            PngSaveFlags(compressionLevel)) != FALSE;
-  if (sink.error == 0 && std::fflush(stream) != 0) sink.Failed();
+  // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
+  // compressor: the library's lossless choices, zip and piz, save 3 % of the bytes of a default
+  // map for 90 and 200 times the time of storing them as they are, and 3 to 7 times what the
+  // whole float TIFF costs. A bitmap of floats gets the one channel Y.
+  const bool saved =
+      format == FileFormat::kExr
+          ? FreeImage_SaveToHandle(FIF_EXR, bitmap.handle, &io, handle, EXR_FLOAT | EXR_NONE)
+          : FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, handle,
+                                   PngSaveFlags(compressionLevel));
   if (!saved || sink.error != 0 || messages.any) {
     return Failure(sink, messages, kNotEncoded, error);
   }
@@ -307,8 +358,30 @@ bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FIL
   }
   LibraryMessages messages;
   const MessageScope scope(messages);
-  return format == FileFormat::kPng ? WritePng(image, compressionLevel, stream, messages, error)
-                                    : WriteFloatTiff(image, stream, messages, error);
+  if (format == FileFormat::kTiff) return WriteFloatTiff(image, stream, messages, error);
+  Sink sink{stream};
+  FreeImageIO io{ImageRead, ImageWrite, ImageSeek, ImageTell};
+  if (!Encode(image, format, compressionLevel, io, &sink, sink, messages, error)) return false;
+  if (std::fflush(stream) != 0) {
+    sink.Failed();
+    return Failure(sink, messages, kNotEncoded, error);
+  }
+  return true;
+}
+
+bool EncodePng(const Image& image, int compressionLevel, std::string* bytes, std::string* error) {
+  *error = PngSizeRefusal(image.width, image.height);
+  if (!error->empty()) return false;
+  bytes->clear();
+  LibraryMessages messages;
+  const MessageScope scope(messages);
+  MemorySink memory{bytes};
+  FreeImageIO io{MemoryRead, MemoryWrite, MemorySeek, MemoryTell};
+  const Sink noFile{nullptr};
+  const bool encoded =
+      Encode(image, FileFormat::kPng, compressionLevel, io, &memory, noFile, messages, error);
+  if (memory.failed) throw std::bad_alloc();
+  return encoded;
 }
 
 bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
