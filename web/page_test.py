@@ -36,6 +36,8 @@ MAPS = [
      "/seed=1 /sectionsize=64 /roughness=6e-1 /waterlevel=-.25"),
     ("seed=0&sectionsize=32&roughness=1.5&waterlevel=-0.8",
      "/seed=0 /sectionsize=32 /roughness=1.5 /waterlevel=-0.8"),
+    ("seed=2&sectionsize=16&roughness=0.550000011920928955078126&waterlevel=1e-60",
+     "/seed=2 /sectionsize=16 /roughness=0.550000011920928955078126 /waterlevel=1e-60"),
     # Any letter case, the last of an option counts, a switch given as 0 is left out.
     ("SEED=3&seed=4&sectionsize=8&width=2&height=2&Wrap=1&nowrap=1&nosea=0",
      "/SEED=3 /seed=4 /sectionsize=8 /width=2 /height=2 /Wrap /nowrap"),
