@@ -1,14 +1,20 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, and the two conversions to pixels. The argument is the side of the square
-// grid in points (4 or 16 sections of 256).
+// lattice seeding, the water of /rivers, and the two conversions to pixels. The argument is the
+// side of the square grid in points (4 or 16 sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+
+#include <cstring>
 
 #include "core/console.h"
 #include "core/random.h"
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
+#include "render/ramp.h"
+#include "render/shading.h"
+#include "terrain/drainage.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -46,6 +52,26 @@ void BM_Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
+// The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
+// Linear work: the time per point should not grow with the map.
+void BM_RouteWater(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  Random random;
+  MakeTerrain(terrain, random, 37);
+  HeightGrid grid(side, side);
+  Drainage drainage(side, side, {}, kDefaultRiverArea);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+    state.ResumeTiming();
+    RouteWater(grid, drainage, SilentProgress());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_RouteWater)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
 // Converts one finished map into pixels, again and again.
 template <typename Pixel, typename Convert>
 void RenderBenchmark(benchmark::State& state, Convert convert) {
@@ -74,6 +100,47 @@ void BM_BuildHeightmap(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BuildHeightmap)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_Hillshade(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_Hillshade)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_HillshadeMultidirectional(benchmark::State& state) {
+  RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& shade) {
+    ComputeHillshade(grid, {.zFactor = 25.6, .multidirectional = true}, shade, SilentProgress());
+  });
+}
+BENCHMARK(BM_HillshadeMultidirectional)->Arg(1025)->Unit(benchmark::kMillisecond);
+
+// The shading pass alone, over colours and a hillshade made once.
+void BM_ShadeColours(benchmark::State& state) {
+  RenderBenchmark<Colour>(state, [](const HeightGrid& grid, Raster<Colour>& pixels) {
+    static Raster<uint8_t>* shade = nullptr;
+    if (shade == nullptr || shade->Width() != grid.Width()) {
+      delete shade;
+      shade = new Raster<uint8_t>(grid.Width(), grid.Height());
+      ComputeHillshade(grid, {.zFactor = 25.6}, *shade, SilentProgress());
+      Colourise(grid, pixels, SilentProgress());
+    }
+    ShadeColours(grid, *shade, pixels);
+  });
+}
+BENCHMARK(BM_ShadeColours)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// Colouring by the built-in atlas ramp file, percentages resolved once per map.
+void BM_ColourByRampFile(benchmark::State& state) {
+  RampFile ramp;
+  std::string error;
+  if (!ReadRamp(L"atlas", &ramp, &error)) state.SkipWithError(error.c_str());
+  RenderBenchmark<Colour>(state, [&ramp](const HeightGrid& grid, Raster<Colour>& pixels) {
+    const MapRamp colours(ramp, grid);
+    colours.Colourise(grid, pixels, SilentProgress());
+  });
+}
+BENCHMARK(BM_ColourByRampFile)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvo

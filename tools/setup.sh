@@ -5,7 +5,8 @@
 #   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng and libtiff (the tests read
 #                           PNG and TIFF files back with them), clang with its sanitizer and
 #                           fuzzer runtimes, valgrind, strace (tests trace system calls), and
-#                           emscripten and Chromium for the browser page's test
+#                           gdal-bin (the hillshade and the colour ramps are compared with
+#                           gdaldem), emscripten and Chromium for the browser page's test
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev)
@@ -13,7 +14,7 @@ if [[ "${1:-}" == "--web" ]]; then
   packages=(cmake ninja-build emscripten)
 elif [[ "${1:-}" == "--test" ]]; then
   packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev clang libclang-rt-dev valgrind strace
-    python3 emscripten chromium)
+    python3 emscripten chromium gdal-bin)
 fi
 
 missing=()

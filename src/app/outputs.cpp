@@ -4,6 +4,8 @@
 #include "render/colour.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
+#include "render/hillshade.h"
+#include "render/ramp.h"
 #include "render/raw_heightmap.h"
 #include "render/sheet.h"
 #include "render/water.h"
@@ -12,15 +14,43 @@ namespace zelvo {
 
 namespace {
 
+// The picture's memory is had first, so that a map short of memory reports no step.
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  if (map.drainage == nullptr) return MakeColourMap(map.grid, progress, error);
-  return MakeColourMap(map.grid, progress, error, [&map](Raster<Colour>& pixels) {
-    PaintWater(map.grid, *map.drainage, pixels);
-  });
+  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
+  if (picture == nullptr) return nullptr;
+  ColourMapStyle style;
+  if (map.drainage != nullptr) {
+    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
+  }
+  LazyHillshade own(map.grid, map.options);
+  if (map.options.shade) {
+    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+    if (style.hillshade == nullptr) return nullptr;
+  }
+  if (!map.options.customRamp) {
+    PaintColourMap(map.grid, style, *picture, progress);
+    return picture;
+  }
+  const MapRamp ramp(map.options.ramp, map.grid);
+  style.ramp = &ramp;
+  PaintColourMap(map.grid, style, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
   return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, progress, error);
+}
+
+std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<uint8_t>> picture =
+      NewHillshadePicture(map.grid.Width(), map.grid.Height(), error);
+  if (picture == nullptr) return nullptr;
+  LazyHillshade own(map.grid, map.options);
+  const Raster<uint8_t>* shade =
+      (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+  if (shade == nullptr) return nullptr;
+  FillHillshadePicture(*shade, *picture, progress);
+  return picture;
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -71,6 +101,8 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, true,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap},
+    {L"/hillshade", L" Hillshade.png", "the hillshade", false, true,
+     [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, false,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, false,
@@ -83,6 +115,25 @@ constexpr OutputKind kOutputKinds[] = {
 };
 
 }  // namespace
+
+const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
+  if (shade_ != nullptr) return shade_.get();
+  std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
+                                             Raster<uint8_t>(grid_.Width(), grid_.Height()));
+  if (shade == nullptr || shade->Data() == nullptr) {
+    *error = "not enough memory for the hillshade";
+    return nullptr;
+  }
+  HillshadeLight light;
+  light.zFactor = ZFactorOf(options_);
+  light.azimuth = options_.azimuth;
+  light.multidirectional = options_.multidirectional;
+  light.wrapColumns = options_.horizontalWrap;
+  light.wrapRows = options_.verticalWrap;
+  ComputeHillshade(grid_, light, *shade, progress);
+  shade_ = std::move(shade);
+  return shade_.get();
+}
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }
 

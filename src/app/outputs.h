@@ -21,11 +21,29 @@
 
 namespace zelvo {
 
+// The hillshade of one map, computed when an output first asks for it (so that a run whose files
+// do not need it pays nothing) and kept for the map's other outputs.
+class LazyHillshade {
+ public:
+  LazyHillshade(const HeightGrid& grid, const RunOptions& options)
+      : grid_(grid), options_(options) {}
+
+  // The hillshade, computed in the step "Shading" the first time. Returns null, with the reason
+  // in *error and nothing reported, when there is no memory for it.
+  const Raster<uint8_t>* Get(Progress& progress, std::string* error);
+
+ private:
+  const HeightGrid& grid_;
+  const RunOptions& options_;
+  std::unique_ptr<Raster<uint8_t>> shade_;
+};
+
 // What the files of one finished map are made from.
 struct MapData {
   const HeightGrid& grid;
   const RunOptions& options;
   const Drainage* drainage = nullptr;  // the map's water, with /rivers
+  LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
 };
 
 // A file made once for the whole run from all its maps, rather than one for each map.

@@ -91,6 +91,10 @@ TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
       {L"/heightmap", L"/bits=16", 9 * 5 * 2, "not enough memory for the heightmap"},
       {L"/raw", L"/raw", 9 * 5 * 2, "not enough memory for the RAW heightmap"},
       {L"/float", L"/float", 9 * 5 * 4, "not enough memory for the float heights"},
+      // The hillshade, worked out once for the map, and the picture of the file each need as
+      // much; the shaded colour map needs more for its colours than for the hillshade.
+      {L"/hillshade", L"/hillshade", 9 * 5, "not enough memory for the hillshade"},
+      {L"/colour", L"/shade", 9 * 5 * 3, "not enough memory for the colour map"},
   };
   HeightGrid grid(9, 5);
   for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = 0.5f;
@@ -100,8 +104,9 @@ TEST(OutputsTest, NoMemoryForTheRasterIsAReasonNotAStep) {
                                    [&](const OutputKind& k) { return k.option == c.kind; });
     ASSERT_NE(kind, OutputKinds().end()) << name;
     const RunOptions options = OptionsWith(c.argument);
-    const MapData map{grid, options};
     for (const bool enough : {false, true}) {
+      LazyHillshade hillshade(grid, options);
+      const MapData map{grid, options, nullptr, &hillshade};
       RecordingProgress progress;
       std::string error;
       SetAllocationLimit(enough ? c.bytes : c.bytes - 1);

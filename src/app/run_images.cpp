@@ -141,7 +141,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     const std::wstring description =
         FormatDescription(seed, options.roughness, options.waterLevel) +
         DescribeRivers(options.riversEnabled, options.riverArea);
-    const MapData map{grid, options, drainage.get()};
+    LazyHillshade hillshade(grid, options);
+    const MapData map{grid, options, drainage.get(), &hillshade};
     for (const OutputKind* kind : MapOutputs(options, withPngs)) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();

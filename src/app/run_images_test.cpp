@@ -123,6 +123,23 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
        "Seed=2024 Roughness=0.55 Rivers=12 Rivers.png", 49, 25, 8,
        "cfb224dd4ba2453afe4da969274cc20a47bd225c29a1d428d5c02fa187f8412e"},
+      // Shaded relief: the light's arithmetic is the program's own, to the last bit.
+      {"/seed=37 /shade /hillshade", "Seed=37 Roughness=0.55 Render.png", 1025, 1025, 24,
+       "7c25d29c301df689251d5283a1e30054581fb30379bc088284fe15aedcc939b2"},
+      {"/seed=37 /shade /hillshade", "Seed=37 Roughness=0.55 Hillshade.png", 1025, 1025, 8,
+       "a3d9fcbc3280ee4cc51b5accf599d24515d400b5cf04fc35311fdaf1b4a46e22"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /shade /hillshade "
+       "/multidirectional /zfactor=3 /ramp=desert",
+       "Seed=2024 Roughness=0.55 Render.png", 49, 25, 24,
+       "99393ccff0c2e209079050930e5ff755a7fd784947687d4095a538e6f88db46b"},
+      {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /shade /hillshade "
+       "/multidirectional /zfactor=3 /ramp=desert",
+       "Seed=2024 Roughness=0.55 Hillshade.png", 49, 25, 8,
+       "a077eedba64a39875578e0483235850a6a2df492f3114add41cb9750569210a9"},
+      {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap "
+       "/hillshade /azimuth=100.5 /heightmap",
+       "Seed=-7 Roughness=0.62 Waterlevel=0.10 Hillshade.png", 49, 33, 8,
+       "b6d6d7b0ff20eeb7db617fee137a5654dffdb0a8a19291758b6a09212813922c"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();

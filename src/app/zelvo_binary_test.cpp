@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -126,6 +127,74 @@ TEST_F(ZelvoBinaryTest, OutputChoiceAndNames) {
     const Result r = Run(c.arguments);
     EXPECT_EQ(r.status, 0) << c.arguments[0] << r.err;
     EXPECT_EQ(Files(), c.files) << c.arguments[0];
+  }
+}
+
+// A ramp file that cannot be used stops the run before any map: the rejected argument on standard
+// output, what is wrong with the file (with its line) on standard error, exit status 2.
+TEST_F(ZelvoBinaryTest, UnusableRampStopsBeforeAnyMap) {
+  static const struct {
+    const char* argument;
+    const char* text;  // the file's text; null: no file
+    const char* reason;
+  } cases[] = {
+      {"/ramp=missing.txt", nullptr,
+       "cannot read the ramp file \"missing.txt\": No such file or directory"},
+      {"/ramp=empty.txt", "", "the ramp file \"empty.txt\", the file is empty"},
+      {"/RAMP=bad.txt", "# sea\n-1 0 0 128\n0.5 0 200\n",
+       "the ramp file \"bad.txt\", line 3: expected \"elevation red green blue\" (and an "
+       "optional alpha), found 3 fields"},
+      {"-ramp=pct.txt", "0 1 2 3\n150% 1 2 3\n",
+       "the ramp file \"pct.txt\", line 2: the percentage \"150%\" is outside 0% to 100%"},
+  };
+  for (const auto& c : cases) {
+    folder_.Reset();
+    const std::string file = std::string(c.argument).substr(6);
+    if (c.text != nullptr) std::ofstream(folder_.Path() / file) << c.text;
+    const std::set<std::string> before = Files();
+    const Result r = Run(Tiny({"/seed=1", "/shade", c.argument, "/hillshade"}));
+    EXPECT_EQ(r.out, std::string("Invalid argument: ") + c.argument + "\n");
+    EXPECT_EQ(r.err,
+              std::string("zelvo: ") + c.reason + "\nzelvo: see 'zelvo --help' for the options\n");
+    EXPECT_EQ(r.status, 2) << c.argument;
+    EXPECT_EQ(Files(), before) << c.argument;
+  }
+}
+
+// The hillshade is worked out once for a map, when its first file needs it, and its file follows
+// the heightmap whatever /colour or /heightmap leave out.
+TEST_F(ZelvoBinaryTest, ShadedMapAndHillshadeFiles) {
+  static const struct {
+    std::vector<std::string> arguments;
+    const char* out;
+    std::vector<std::string> files;  // after "Seed=1 Roughness=0.55"
+  } cases[] = {
+      {{"/hillshade"},
+       "Colourising.....\nCompressing...\nBuilding heightmap.....\nCompressing...\n"
+       "Shading.....\nCompressing...\n",
+       {"Render.png", "Heightmap.png", "Hillshade.png"}},
+      {{"/shade", "/hillshade", "/colour"},
+       "Shading.....\nColourising.....\nCompressing...\nCompressing...\n",
+       {"Render.png", "Hillshade.png"}},
+      {{"/heightmap", "/hillshade", "/raw", "/ramp=atlas"},
+       "Building heightmap.....\nCompressing...\nShading.....\nCompressing...\n"
+       "Building RAW heightmap.....\n",
+       {"Heightmap.png", "Hillshade.png", "Heightmap.raw"}},
+      {{"/shade", "/multidirectional", "/zfactor=3", "/heightmap"},
+       "Building heightmap.....\nCompressing...\n",
+       {"Heightmap.png"}},
+  };
+  for (const auto& c : cases) {
+    folder_.Reset();
+    std::vector<std::string> arguments{"/seed=1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Result r = Run(Tiny(arguments));
+    EXPECT_EQ(r.out, std::string("Generating..\n") + c.out) << c.arguments[0];
+    EXPECT_EQ(r.err, "") << c.arguments[0];
+    EXPECT_EQ(r.status, 0) << c.arguments[0];
+    std::set<std::string> files;
+    for (const std::string& f : c.files) files.insert("Seed=1 Roughness=0.55 " + f);
+    EXPECT_EQ(Files(), files) << c.arguments[0];
   }
 }
 

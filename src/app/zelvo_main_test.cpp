@@ -57,12 +57,31 @@ TEST_F(ZelvoMainTest, HelpAndVersionWinOverTheRest) {
       case kHelp:
         ASSERT_GT(r.out.size(), usage.size()) << name;
         EXPECT_EQ(r.out.substr(0, usage.size()), usage) << name;
-        for (const char* part :
-             {"\n /bits=8 ", "\n /raw ", "\n /float ", "\n /compression=1 ", "\n /threads=4 ",
-              "\n /sheet ", "\n /out=maps ", "\n /quiet ", "\n /strict ", "\n --help, -h ",
-              "\n --version ", " Sheet.png\"", "\nPreviews: ", "\nExit status:\n",
-              "\n 2  an argument was rejected\n", " Heightmap.png\"", " Heightmap.raw\"",
-              " Heights.tif\""}) {
+        for (const char* part : {"\n /bits=8 ",
+                                 "\n /raw ",
+                                 "\n /float ",
+                                 "\n /compression=1 ",
+                                 "\n /threads=4 ",
+                                 "\n /sheet ",
+                                 "\n /out=maps ",
+                                 "\n /quiet ",
+                                 "\n /strict ",
+                                 "\n /hillshade ",
+                                 "\n /shade ",
+                                 "\n /zfactor=25.6 ",
+                                 "\n /azimuth=315 ",
+                                 "\n /multidirectional\n",
+                                 "\n /ramp=atlas ",
+                                 "\n --help, -h ",
+                                 "\n --version ",
+                                 " Sheet.png\"",
+                                 "\nPreviews: ",
+                                 "\nExit status:\n",
+                                 "\n 2  an argument was rejected\n",
+                                 " Heightmap.png\"",
+                                 " Heightmap.raw\"",
+                                 " Heights.tif\"",
+                                 " Hillshade.png\""}) {
           EXPECT_NE(r.out.find(part), std::string::npos) << name << part;
         }
         break;

@@ -37,6 +37,9 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"hillshade", &RunOptions::hillshadeEnabled, true, &RunOptions::hillshadeEnabled, true},
+    {L"shade", &RunOptions::shade, true, &RunOptions::shade, true},
+    {L"multidirectional", &RunOptions::multidirectional, true, &RunOptions::multidirectional, true},
     {L"quiet", &RunOptions::quiet, true, &RunOptions::quiet, true},
     {L"strict", &RunOptions::strict, true, &RunOptions::strict, true},
     {L"sheet", &RunOptions::sheet, true, &RunOptions::sheet, true},
@@ -75,6 +78,25 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Options of the form keyword=D whose value must be a decimal number written whole, from `low`
+// (excluded when `lowExcluded`) to `high`. An option may also turn a switch off: one light's
+// azimuth replaces the four lights, and the later of the two counts.
+struct Decimal {
+  std::wstring_view keyword;
+  float RunOptions::*field;
+  double low;
+  bool lowExcluded;
+  double high;
+  bool RunOptions::*turnsOff;  // or null
+  const char* accepts;         // the values, as the reason names them
+};
+
+constexpr Decimal kDecimals[] = {
+    {L"zfactor=", &RunOptions::zFactor, 0, true, 1e6, nullptr, "a number above 0, at most 1000000"},
+    {L"azimuth=", &RunOptions::azimuth, 0, false, 360, &RunOptions::multidirectional,
+     "a number from 0 to 360"},
 };
 
 // Options that turn a feature on, alone with the value of a default RunOptions ("rivers") or with
@@ -190,6 +212,17 @@ std::string ReasonForUnknown(std::wstring_view argument) {
              " to " + std::to_string(c.high);
     }
   }
+  for (const Decimal& d : kDecimals) {
+    if (named(d.keyword)) return OptionName(d.keyword) + " must be " + d.accepts;
+  }
+  if (named(L"ramp=")) {
+    std::string builtIn;
+    for (const std::string_view ramp : BuiltInRampNames()) {
+      builtIn += builtIn.empty() ? " " : ", ";
+      builtIn += ramp;
+    }
+    return "/ramp must name a ramp file or a built-in ramp:" + builtIn;
+  }
   for (const Text& t : kTexts) {
     if (named(t.keyword)) return OptionName(t.keyword) + " must name " + t.names;
   }
@@ -255,6 +288,31 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       return true;
     }
     break;
+  }
+  for (const Decimal& d : kDecimals) {
+    if (!StartsWithFolded(keyword, d.keyword)) continue;
+    const std::wstring_view text = keyword.substr(d.keyword.size());
+    size_t used = 0;
+    const float value = ReadReal(text, &used);
+    if (used == 0 || used < text.size() || !(d.lowExcluded ? value > d.low : value >= d.low) ||
+        !(value <= d.high)) {
+      break;
+    }
+    options.*d.field = value;
+    if (d.turnsOff != nullptr) options.*d.turnsOff = false;
+    return true;
+  }
+  // The ramp is read now, so that a file that cannot be used stops the run before any map.
+  if (StartsWithFolded(keyword, L"ramp=")) {
+    RampFile ramp;
+    std::string why;
+    if (!ReadRamp(keyword.substr(5), &ramp, &why)) {
+      if (reason != nullptr) *reason = why;
+      return false;
+    }
+    options.customRamp = true;
+    options.ramp = std::move(ramp);
+    return true;
   }
   for (const Feature& f : kFeatures) {
     if (!StartsWithFolded(keyword, f.keyword)) continue;
@@ -322,6 +380,10 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
 }
 
 }  // namespace
+
+double ZFactorOf(const RunOptions& options) {
+  return options.zFactor > 0 ? options.zFactor : options.sectionSize / 10.0;
+}
 
 ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
   ParseResult result;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "render/ramp.h"
+
 namespace zelvo {
 
 // Every setting of a run. A record from ParseArguments has widthInSections, heightInSections
@@ -37,7 +39,19 @@ struct RunOptions {
   std::wstring outFolder{};          // /out=: the folder the files go into; empty: the current one
   bool riversEnabled = false;        // /rivers: lakes and rivers, carved into the heights
   int32_t riverArea = 300;           // /rivers=N: points draining into a river, 1 to 999999999
+  bool hillshadeEnabled = false;     // /hillshade: also an 8-bit hillshade PNG for every map
+  bool shade = false;                // /shade: the colour map's land shaded by the hillshade
+  float zFactor = 0;                 // /zfactor=: the hillshade's vertical exaggeration, > 0;
+                                     // 0: sectionSize / 10
+  float azimuth = 315;               // /azimuth=: the light's direction, degrees from north, 0-360
+  bool multidirectional = false;     // /multidirectional: four lights instead of one
+  bool customRamp = false;           // /ramp=: the colour map coloured by `ramp`
+  RampFile ramp = {};
 };
+
+// The hillshade's z-factor the options ask for: /zfactor=, or sectionSize / 10 so that the same
+// island made at another section size is shaded alike.
+double ZFactorOf(const RunOptions& options);
 
 // An argument the run goes on with, but not as it was written.
 struct ParseWarning {

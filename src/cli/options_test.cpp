@@ -315,3 +315,146 @@ TEST(ParseArgumentsTest, Rivers) {
 
 }  // namespace
 }  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// The light and the ramp: decimals written whole within their range, the last of /azimuth= and
+// /multidirectional counts, and a ramp that cannot be used is rejected with its reason.
+TEST(ParseArgumentsTest, ReliefOptions) {
+  static const struct {
+    std::vector<std::wstring> arguments;
+    bool hillshade, shade;
+    float zFactor, azimuth;
+    bool multidirectional, customRamp;
+    const char* reason;  // null: accepted; otherwise rejected at the last argument
+  } cases[] = {
+      {{}, false, false, 0, 315, false, false, nullptr},
+      {{L"/HILLSHADE", L"-shade"}, true, true, 0, 315, false, false, nullptr},
+      {{L"/zfactor=2.5", L"/azimuth=90"}, false, false, 2.5f, 90, false, false, nullptr},
+      {{L"/zfactor=1e-3", L"/azimuth=0", L"/azimuth=360"},
+       false,
+       false,
+       1e-3f,
+       360,
+       false,
+       false,
+       nullptr},
+      {{L"/azimuth=90", L"/multidirectional"}, false, false, 0, 90, true, false, nullptr},
+      {{L"/multidirectional", L"/azimuth=90"}, false, false, 0, 90, false, false, nullptr},
+      {{L"/ramp=atlas", L"/Ramp=DESERT"}, false, false, 0, 315, false, true, nullptr},
+      {{L"/zfactor=0"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/zfactor must be a number above 0, at most 1000000"},
+      {{L"/zfactor=-1"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/zfactor must be a number above 0, at most 1000000"},
+      {{L"/zfactor="},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/zfactor must be a number above 0, at most 1000000"},
+      {{L"/zfactor=2x"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/zfactor must be a number above 0, at most 1000000"},
+      {{L"/zfactor=1e999"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/zfactor must be a number above 0, at most 1000000"},
+      {{L"/azimuth=360.5"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/azimuth must be a number from 0 to 360"},
+      {{L"/azimuth=-1"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/azimuth must be a number from 0 to 360"},
+      {{L"/azimuth=nan"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/azimuth must be a number from 0 to 360"},
+      {{L"/shade=1"}, false, false, 0, 315, false, false, "/shade takes no value"},
+      {{L"/ramp"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "/ramp must name a ramp file or a built-in ramp: atlas, desert, paper"},
+      {{L"/ramp=/nonexistent/ramp.txt"},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "cannot read the ramp file \"/nonexistent/ramp.txt\": No such file or directory"},
+      {{L"/ramp="},
+       false,
+       false,
+       0,
+       315,
+       false,
+       false,
+       "cannot read the ramp file \"\": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.reason != nullptr) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.rejected, c.arguments.back()) << Show(c.arguments);
+      EXPECT_EQ(result.reason, c.reason) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    const RunOptions& o = result.options;
+    EXPECT_EQ(o.hillshadeEnabled, c.hillshade) << Show(c.arguments);
+    EXPECT_EQ(o.shade, c.shade) << Show(c.arguments);
+    EXPECT_EQ(o.zFactor, c.zFactor) << Show(c.arguments);
+    EXPECT_EQ(o.azimuth, c.azimuth) << Show(c.arguments);
+    EXPECT_EQ(o.multidirectional, c.multidirectional) << Show(c.arguments);
+    EXPECT_EQ(o.customRamp, c.customRamp) << Show(c.arguments);
+  }
+  // The z-factor: as given, or a tenth of the section size.
+  EXPECT_EQ(ZFactorOf(Parse({}).options), 25.6);
+  EXPECT_EQ(ZFactorOf(Parse({L"/sectionsize=16"}).options), 1.6);
+  EXPECT_EQ(ZFactorOf(Parse({L"/sectionsize=16", L"/zfactor=3"}).options), 3.0);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,6 +1,8 @@
 #include "render/colour.h"
 
+#include "render/ramp.h"
 #include "render/save_png.h"
+#include "render/shading.h"
 
 namespace zelvo {
 
@@ -73,12 +75,38 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
                                        std::string* error, const ColourOverlay& overlay) {
-  return MakeRasterPicture<Colour>(
-      grid, kColourText, SaveColourPng, [](float height) { return RampColour(height); }, progress,
-      error,
-      [&overlay](Raster<Colour>& pixels) {
-        if (overlay) overlay(pixels);
-      });
+  return MakeColourMap(grid, ColourMapStyle{.overlay = overlay}, progress, error);
+}
+
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                                       Progress& progress, std::string* error) {
+  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(grid, error);
+  if (picture != nullptr) PaintColourMap(grid, style, *picture, progress);
+  return picture;
+}
+
+std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
+                                                        std::string* error) {
+  std::unique_ptr<RasterPicture<Colour>> picture(
+      new (std::nothrow) RasterPicture<Colour>(grid.Width(), grid.Height(), SaveColourPng));
+  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
+    *error = kColourText.noMemory;
+    return nullptr;
+  }
+  return picture;
+}
+
+void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                    RasterPicture<Colour>& picture, Progress& progress) {
+  if (style.ramp == nullptr) {
+    Colourise(grid, picture.Pixels(), progress);
+  } else {
+    style.ramp->Colourise(grid, picture.Pixels(), progress);
+  }
+  if (style.overlay) style.overlay(picture.Pixels());
+  // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
+  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture.Pixels());
+  progress.Note(kColourText.after);
 }
 
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,

@@ -44,6 +44,29 @@ using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
                                        std::string* error, const ColourOverlay& overlay = nullptr);
 
+class MapRamp;
+
+// How a colour map is coloured, beyond the built-in ramp, in this order: the heights coloured by
+// the ramp, the overlay painted over them, the land shaded by the hillshade.
+struct ColourMapStyle {
+  const MapRamp* ramp = nullptr;               // the ramp that colours heights; null: the built-in
+  ColourOverlay overlay = nullptr;             // painted over the ramp's colours when given
+  const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
+};
+
+// MakeColourMap with `style`: NewColourPicture, then PaintColourMap.
+std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                                       Progress& progress, std::string* error);
+
+// The two steps of MakeColourMap, for a caller with more to get in between. The first makes an
+// unpainted picture of the grid's size, or returns null, with the reason in *error, when there is
+// no memory for it; the second colours the heights by the style's ramp in the step
+// "Colourising", paints its overlay, shades the land by its hillshade and notes "Compressing...".
+// REQUIRES: the picture and a hillshade have the grid's width and height.
+std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid, std::string* error);
+void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
+                    RasterPicture<Colour>& picture, Progress& progress);
+
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.
 bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -56,13 +57,17 @@ class Neighbourhood {
     *x = p - *y * width_;
   }
 
-  // The neighbour of point p in direction d, or kNone.
-  uint32_t Neighbour(uint32_t p, int d) const {
-    uint32_t x, y;
-    Place(p, &x, &y);
+  // The neighbour of point p, at (x, y), in direction d, or kNone.
+  uint32_t Neighbour(uint32_t p, uint32_t x, uint32_t y, int d) const {
     if (x - 1 < innerColumns_ && y - 1 < innerRows_) return p + offset_[d];
     const uint32_t q = EdgeNeighbour(x, y, d);
     return q == p ? kNone : q;
+  }
+
+  uint32_t Neighbour(uint32_t p, int d) const {
+    uint32_t x, y;
+    Place(p, &x, &y);
+    return Neighbour(p, x, y, d);
   }
 
   // The eight neighbours of point p at (x, y), by direction; kNone where there is none.
@@ -194,6 +199,7 @@ void CopyRepeatedEdges(Raster<T>& raster, GridEdges edges) {
   }
 }
 
+// The point that `point` drains to by its code, or kNone for an outlet.
 uint32_t ReceiverIndex(const Neighbourhood& hood, uint32_t point, uint8_t code) {
   const int direction = code & kDirectionMask;
   return direction == kOutlet ? kNone : hood.Neighbour(point, direction);
@@ -215,27 +221,25 @@ bool Receiver(const Raster<uint8_t>& flow, GridEdges edges, uint32_t x, uint32_t
 }
 
 uint32_t FillDepressions(HeightGrid& grid, GridEdges edges, Raster<uint8_t>& flow,
-                         Raster<uint32_t>& order, Progress& progress) {
+                         Raster<uint32_t>& scratch, Progress& progress) {
   const uint32_t width = grid.Width();
   const Neighbourhood hood(width, grid.Height(), edges);
   float* z = grid.Data();
   uint8_t* code = flow.Data();
-  uint32_t* out = order.Data();
+  uint32_t* fifo = scratch.Data();
   progress.Begin("Filling depressions");
   Eighths eighths(progress, hood.Count());
   std::memset(code, kUnvisited, flow.Count());
 
-  // The outlets. The sea is settled from the start, in raster order, and the land beside it waits
-  // in the queue, flowing to the sea until settled; so do the points on the open edges, so that
-  // each drains into the map where it can.
-  FloodQueue queue;
+  // The outlets. The sea is reached from the start; the land beside it, the points on the open
+  // edges, or else the lowest point, are the first points reached at their own height.
   uint32_t tail = 0;
   for (uint32_t y = 0; y < hood.Rows(); ++y) {
     for (uint32_t x = 0; x < hood.Columns(); ++x) {
       const uint32_t p = x + y * width;
       if (z[p] < 0.0f) {
         code[p] = kOutlet;
-        out[tail++] = p;
+        fifo[tail++] = p;
       }
     }
   }
@@ -255,11 +259,11 @@ uint32_t FillDepressions(HeightGrid& grid, GridEdges edges, Raster<uint8_t>& flo
       if (reached == kUnvisited && hood.OnOpenEdge(x, y)) reached = kOutlet;
       if (reached != kUnvisited) {
         code[p] = reached;
-        queue.Push(p, z[p]);
+        fifo[tail++] = p;
       }
     }
   }
-  if (sea == 0 && queue.Empty()) {
+  if (tail == 0) {
     // No sea and no open edge: the lowest point (the first of equals, in raster order) drains
     // the map. NaN heights are passed over.
     uint32_t lowest = 0;
@@ -270,121 +274,213 @@ uint32_t FillDepressions(HeightGrid& grid, GridEdges edges, Raster<uint8_t>& flo
       }
     }
     code[lowest] = kOutlet;
-    out[tail++] = lowest;
+    fifo[tail++] = lowest;
   }
 
-  // Barnes, Lehman and Mulla's priority flood, with a plain first-in first-out queue for the points
-  // that a flood reaches at or below its level. That queue is `order` itself: points are written
-  // to it as they are reached at the flood's level or taken from the priority queue, and
-  // settled from `head` on, so `order` ends as the order in which points were settled. Every point
-  // is settled after the point that reached it, and the flood's level never falls, so each point
-  // comes after the lower neighbour it flows to.
+  // A priority flood (Barnes, Lehman and Mulla) in the variant of Zhou, Sun and Fu, which keeps
+  // most points out of the priority queue. A point's filled height is the lowest, over the paths
+  // from it to an outlet, of the highest point on the path. Every point reached so far has its
+  // final height, and so has any point higher than a point reached: its own. Such points, and
+  // those a lake floor reaches at or below its level (raised to it), go to a plain first-in
+  // first-out queue, each once, in `scratch`. A point of that queue with a neighbour not yet
+  // reached and not higher waits in the priority queue, by its height: when it is the lowest
+  // waiting, no unreached point can drain lower than through it, so its neighbours at or below
+  // it are reached at its height. Each point reached flows back to the point that reached it
+  // until its steepest descent is known.
+  FloodQueue spills;
   uint32_t head = sea;
+  const auto reach = [&](uint32_t c, bool spilling) {
+    const float level = z[c];
+    uint32_t n[8];
+    hood.Gather(c, n);
+    bool waits = false;
+    for (int d = 0; d < 8; ++d) {
+      const uint32_t q = n[d];
+      if (q == kNone || code[q] != kUnvisited) continue;
+      const float h = z[q];
+      if (h > level) {
+        code[q] = static_cast<uint8_t>((d + 4) & 7);
+        fifo[tail++] = q;
+      } else if (spilling || (code[c] & kFilled) != 0) {
+        code[q] = static_cast<uint8_t>(((d + 4) & 7) | (h < level ? kFilled : 0));
+        if (h < level) z[q] = level;
+        fifo[tail++] = q;
+      } else {
+        waits = true;
+      }
+    }
+    if (waits) spills.Push(c, level);
+  };
   try {
     for (;;) {
       while (head < tail) {
         if ((head & 0xFFF) == 0) eighths.At(head);
-        const uint32_t c = out[head++];
-        const float level = z[c];
-        uint32_t n[8];
-        hood.Gather(c, n);
-        int steepest = -1;
-        double steepestSlope = 0.0;
-        for (int d = 0; d < 8; ++d) {
-          const uint32_t q = n[d];
-          if (q == kNone) continue;
-          const float h = z[q];
-          if (code[q] == kUnvisited) {
-            // Reached from c: it flows back to c unless it finds a lower neighbour when settled.
-            uint8_t reached = static_cast<uint8_t>((d + 4) & 7);
-            if (!(h > level)) {
-              if (h < level) {
-                z[q] = level;
-                reached |= kFilled;
-              }
-              out[tail++] = q;
-            } else {
-              queue.Push(q, h);
-            }
-            code[q] = reached;
-          } else if (h < level) {
-            // A settled point below (heights are final once reached): the slope towards it.
-            double slope = static_cast<double>(level) - h;
-            if ((d & 1) != 0) slope *= kInverseSqrt2;
-            if (slope > steepestSlope) {
-              steepest = d;
-              steepestSlope = slope;
-            }
-          }
-        }
-        if (steepest >= 0) code[c] = static_cast<uint8_t>((code[c] & kFilled) | steepest);
+        reach(fifo[head++], false);
       }
-      if (queue.Empty()) break;
-      out[tail++] = queue.Pop();
+      if (spills.Empty()) break;
+      reach(spills.Pop(), true);
     }
   } catch (const std::bad_alloc&) {
     progress.End();
     return 0;
   }
+  const uint32_t reached = tail;
+
+  // Each point's steepest descent, now that every height is final: the drop divided by 1, or by
+  // the square root of 2 on a diagonal, the first of equal slopes clockwise from east. A point with
+  // no lower neighbour keeps the neighbour that reached it.
+  // The comparisons are written so that the compiler can pick without branching; a NaN slope is
+  // never steeper.
+  constexpr double kWeight[8] = {1.0, kInverseSqrt2, 1.0, kInverseSqrt2,
+                                 1.0, kInverseSqrt2, 1.0, kInverseSqrt2};
+  for (uint32_t y = 0; y < hood.Rows(); ++y) {
+    for (uint32_t x = 0; x < hood.Columns(); ++x) {
+      const uint32_t p = x + y * width;
+      if (code[p] == kOutlet && z[p] < 0.0f) continue;  // the sea
+      const double level = z[p];
+      uint32_t n[8];
+      hood.Gather(p, x, y, n);
+      int steepest = -1;
+      double steepestSlope = 0.0;
+      for (int d = 0; d < 8; ++d) {
+        const float h = n[d] != kNone ? z[n[d]] : std::numeric_limits<float>::infinity();
+        // A drop of two floats in double is never 0 unless they are equal.
+        double slope = level - h;
+        if ((d & 1) != 0) slope *= kWeight[d];
+        const bool steeper = slope > steepestSlope;
+        steepestSlope = steeper ? slope : steepestSlope;
+        steepest = steeper ? d : steepest;
+      }
+      if (steepest >= 0) code[p] = static_cast<uint8_t>((code[p] & kFilled) | steepest);
+    }
+  }
   CopyRepeatedEdges(grid, edges);
   CopyRepeatedEdges(flow, edges);
   eighths.Finish();
   progress.End();
-  return tail;
+  return reached;
 }
+
+namespace {
+
+constexpr uint8_t kSettled = 0x40;  // a point whose lake or bed is known, while RouteWater runs
+
+// Settles the points downstream of `start` that `pending` says are not yet settled, from the
+// first settled (or not pending) point up: settle(p, r) for each, r its receiver (kNone for an
+// outlet), each after its receiver. `chain` is working storage.
+template <typename Pending, typename Settle>
+void SettleDownstream(const Neighbourhood& hood, uint8_t* code, uint32_t start, Pending pending,
+                      Settle settle, std::vector<uint32_t>& chain) {
+  chain.clear();
+  for (uint32_t p = start; p != kNone && pending(p) && (code[p] & kSettled) == 0;
+       p = ReceiverIndex(hood, p, code[p])) {
+    chain.push_back(p);
+  }
+  for (size_t i = chain.size(); i-- > 0;) {
+    const uint32_t p = chain[i];
+    settle(p, ReceiverIndex(hood, p, code[p]));
+    code[p] |= kSettled;
+  }
+}
+
+}  // namespace
 
 bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress) {
   const GridEdges edges = drainage.edges;
-  Raster<uint32_t> order(grid.Width(), grid.Height());
-  if (order.Data() == nullptr) return false;
-  const uint32_t count = FillDepressions(grid, edges, drainage.flow, order, progress);
+  const uint32_t width = grid.Width();
+  Raster<uint32_t> scratch(width, grid.Height());
+  if (scratch.Data() == nullptr) return false;
+  const uint32_t count = FillDepressions(grid, edges, drainage.flow, scratch, progress);
   if (count == 0) return false;
 
-  const Neighbourhood hood(grid.Width(), grid.Height(), edges);
+  const Neighbourhood hood(width, grid.Height(), edges);
   float* z = grid.Data();
   uint8_t* code = drainage.flow.Data();
   uint32_t* area = drainage.area.Data();
-  const uint32_t* out = order.Data();
   progress.Begin("Routing water");
-  Eighths eighths(progress, uint64_t{count} * 2);
+  Eighths eighths(progress, hood.Count() * 3);
 
-  // Drainage areas, from the sources down: each point hands its area on to its receiver, which
-  // comes earlier in the order.
-  for (uint32_t k = 0; k < count; ++k) area[out[k]] = 1;
-  for (uint32_t k = count; k-- > 0;) {
-    eighths.At(count - 1 - k);
-    const uint32_t p = out[k];
-    const uint32_t r = ReceiverIndex(hood, p, code[p]);
-    if (r != kNone) area[r] += area[p];
+  // Drainage areas: each point's donors are counted, then from every point without donors the
+  // water runs downstream, adding up, as far as a point that still waits for other donors. The
+  // counts (at most 8) take the first bytes of the scratch storage.
+  uint8_t* donors = reinterpret_cast<uint8_t*>(scratch.Data());
+  constexpr uint8_t kDone = 0xFF;
+  uint64_t done = 0;
+  for (uint32_t y = 0; y < hood.Rows(); ++y) {
+    for (uint32_t x = 0; x < hood.Columns(); ++x) donors[x + size_t{y} * width] = 0;
+  }
+  for (uint32_t y = 0; y < hood.Rows(); ++y) {
+    eighths.At(done += hood.Columns());
+    for (uint32_t x = 0; x < hood.Columns(); ++x) {
+      const uint32_t p = x + y * width;
+      area[p] = 1;
+      const int d = code[p] & kDirectionMask;
+      if (d != kOutlet) ++donors[hood.Neighbour(p, x, y, d)];
+    }
+  }
+  for (uint32_t y = 0; y < hood.Rows(); ++y) {
+    eighths.At(done += hood.Columns());
+    for (uint32_t x = 0; x < hood.Columns(); ++x) {
+      uint32_t p = x + y * width;
+      if (donors[p] != 0) continue;
+      for (;;) {
+        donors[p] = kDone;
+        const uint32_t r = ReceiverIndex(hood, p, code[p]);
+        if (r == kNone) break;
+        area[r] += area[p];
+        if (--donors[r] != 0) break;
+        p = r;
+      }
+    }
   }
 
-  // Lakes, from the outlets up: a filled point takes the state of the filled point it drains to,
-  // and where it drains out of its depression, it holds water if the point it spills to is a river.
-  for (uint32_t k = 0; k < count; ++k) {
-    const uint32_t p = out[k];
-    if ((code[p] & kFilled) == 0) continue;
-    const uint32_t r = ReceiverIndex(hood, p, code[p]);
-    const bool wet =
-        (code[r] & kFilled) != 0 ? (code[r] & kLake) != 0 : area[r] >= drainage.riverArea;
-    if (wet) code[p] |= kLake;
-  }
-
-  // River beds, from the outlets up, so that each receiver is carved before the points that drain
-  // into it. A point that is not carved keeps its filled height, which is at least its receiver's
-  // filled height and so at least the receiver's carved height: along the receivers the heights
-  // still never rise, and the comparisons below keep that exactly, in float.
-  const double threshold = drainage.riverArea;
-  for (uint32_t k = 0; k < count; ++k) {
-    eighths.At(count + k);
-    const uint32_t p = out[k];
-    if (area[p] < drainage.riverArea || (code[p] & kFilled) != 0) continue;
-    const uint32_t r = ReceiverIndex(hood, p, code[p]);
-    if (r == kNone) continue;
-    const double depth =
-        std::min(kMaxBedDepth, kBedDepth * std::sqrt(static_cast<double>(area[p]) / threshold));
-    float bed = static_cast<float>(z[p] - depth);
-    if (z[p] >= 0.0f && bed < 0.0f) bed = 0.0f;  // land stays land
-    z[p] = std::max(bed, z[r]);
+  // Lakes: a filled point takes the state of the filled point it drains to, and where it drains
+  // out of its depression, it holds water if the point it spills to is a river. Then the river
+  // beds, each after the point it drains to: a point that is not carved keeps its filled height,
+  // which is at least its receiver's filled height and so at least the receiver's carved height,
+  // so along the receivers the heights still never rise; the comparisons keep that exactly.
+  std::vector<uint32_t> chain;
+  const uint32_t rivers = drainage.riverArea;
+  const double threshold = rivers;
+  const auto filled = [&](uint32_t p) { return (code[p] & kFilled) != 0; };
+  const auto river = [&](uint32_t p) {
+    return area[p] >= rivers && (code[p] & kFilled) == 0 && (code[p] & kDirectionMask) != kOutlet;
+  };
+  try {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t y = 0; y < hood.Rows(); ++y) {
+        if (pass == 1) eighths.At(done += hood.Columns());
+        for (uint32_t x = 0; x < hood.Columns(); ++x) {
+          const uint32_t p = x + y * width;
+          if (pass == 0 && filled(p)) {
+            SettleDownstream(
+                hood, code, p, filled,
+                [&](uint32_t q, uint32_t r) {
+                  if (filled(r) ? (code[r] & kLake) != 0 : area[r] >= rivers) code[q] |= kLake;
+                },
+                chain);
+          } else if (pass == 1 && river(p)) {
+            SettleDownstream(
+                hood, code, p, river,
+                [&](uint32_t q, uint32_t r) {
+                  const double depth =
+                      std::min(kMaxBedDepth,
+                               kBedDepth * std::sqrt(static_cast<double>(area[q]) / threshold));
+                  float bed = static_cast<float>(z[q] - depth);
+                  if (z[q] >= 0.0f && bed < 0.0f) bed = 0.0f;  // land stays land
+                  z[q] = std::max(bed, z[r]);
+                },
+                chain);
+          }
+        }
+      }
+      for (uint32_t y = 0; y < hood.Rows(); ++y) {
+        for (uint32_t x = 0; x < hood.Columns(); ++x) code[x + y * width] &= ~kSettled;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    progress.End();
+    return false;
   }
   CopyRepeatedEdges(grid, edges);
   CopyRepeatedEdges(drainage.flow, edges);

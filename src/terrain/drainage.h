@@ -64,13 +64,13 @@ bool Receiver(const Raster<uint8_t>& flow, GridEdges edges, uint32_t x, uint32_t
 // steepest neighbour below it (the drop divided by 1, or by the square root of 2 on a diagonal; of
 // equal slopes the first clockwise from east); a point with no lower neighbour, on a flat or the
 // floor of a filled depression, flows to the neighbour from which the flood reached it, so that
-// the water crosses flats and lakes to where they spill. `order` receives the distinct points
-// (their indices x + y * width), each after its receiver; their count is returned. Reports the
-// step "Filling depressions" with a unit per eighth of the points. Returns 0, with the grid part
-// filled, when the memory for the points waiting to be reached cannot be had.
-// REQUIRES: flow and order have the grid's size and storage.
+// the water crosses flats and lakes to where they spill. Returns the number of points reached,
+// all the distinct ones. `scratch` is working storage, left unspecified. Reports the step
+// "Filling depressions" with a unit per eighth of the points. Returns 0, with the grid part
+// filled, when the memory for the points waiting to spill cannot be had.
+// REQUIRES: flow and scratch have the grid's size and storage.
 uint32_t FillDepressions(HeightGrid& grid, GridEdges edges, Raster<uint8_t>& flow,
-                         Raster<uint32_t>& order, Progress& progress);
+                         Raster<uint32_t>& scratch, Progress& progress);
 
 // Makes the whole water of a map in `drainage` (by its edges and riverArea) and carves the river
 // beds into `grid`: fills the depressions, counts each point's drainage area, marks the lakes

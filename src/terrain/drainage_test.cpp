@@ -50,9 +50,12 @@ void Load(HeightGrid& grid, const std::vector<std::vector<float>>& rows) {
   }
 }
 
-// Tiny maps worked by hand. The sea is settled first; the land beside it and the open edges wait.
-// The flood settles the lowest waiting point (of equals, the last to arrive), and a point it
-// reaches at or below its level is raised to that level and settled next, in the order reached.
+// Tiny maps worked by hand. The sea is reached first; the land beside it, the open edges, or else
+// the lowest point, are reached at their own height, and from every point reached, the points
+// above it. A point with a neighbour not yet reached and not above it waits; the lowest waiting
+// point (of equals, the last to wait) reaches those neighbours at its height, raising the lower
+// ones, and a raised point reaches its own lower neighbours at that height. Then every point
+// flows down its steepest descent, or where it has none, back to the point that reached it.
 TEST(FillDepressionsTest, TinyMapsWorkedByHand) {
   constexpr float S = -1.0f;  // sea
   static const struct {
@@ -126,7 +129,7 @@ TEST(FillDepressionsTest, TinyMapsWorkedByHand) {
         {.5f, .5f, .5f, .5f, .5f},
         {.5f, .5f, .5f, .5f, .5f},
         {.5f, .5f, .5f, .5f, .5f}},
-       {"32143", "6o476", "98789", "13211", "32143"},
+       {"32143", "6o476", "98729", "43214", "32143"},
        {".....", ".....", ".....", "...F.", "....."},
        {}},
   };
@@ -136,8 +139,8 @@ TEST(FillDepressionsTest, TinyMapsWorkedByHand) {
     HeightGrid grid(width, height);
     Load(grid, c.heights);
     Drainage drainage(width, height, c.edges, 1);
-    Raster<uint32_t> order(width, height);
-    FillDepressions(grid, c.edges, drainage.flow, order, SilentProgress());
+    Raster<uint32_t> scratch(width, height);
+    FillDepressions(grid, c.edges, drainage.flow, scratch, SilentProgress());
     for (uint32_t y = 0; y < height; ++y) {
       for (uint32_t x = 0; x < width; ++x) {
         EXPECT_EQ(grid.At(x, y), c.filled[y][x]) << c.name << " at " << x << "," << y;
@@ -260,9 +263,9 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
     HeightGrid again(width, height);
     std::memcpy(again.Data(), grid.Data(), grid.Count() * sizeof(float));
     Raster<uint8_t> flow(width, height);
-    Raster<uint32_t> order(width, height);
+    Raster<uint32_t> scratch(width, height);
     const uint32_t distinct = (m.hwrap ? width - 1 : width) * (m.vwrap ? height - 1 : height);
-    EXPECT_EQ(FillDepressions(again, edges, flow, order, SilentProgress()), distinct) << name;
+    EXPECT_EQ(FillDepressions(again, edges, flow, scratch, SilentProgress()), distinct) << name;
     EXPECT_EQ(std::memcmp(again.Data(), grid.Data(), grid.Count() * sizeof(float)), 0) << name;
 
     size_t rivers = 0, lakes = 0;

@@ -1,0 +1,215 @@
+#include "render/hillshade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "render/save_png.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// How a row of the window is completed beyond the left and right edges.
+enum class Pad { kExtrapolate, kRepeat, kWrap };
+
+// A row of the window: the map's row with every height below 0, or NaN, raised to 0, at indices
+// 1 to width, and the columns beyond the edges at 0 and width + 1.
+void RaisedRow(const HeightGrid& grid, uint32_t y, float* row) {
+  const float* heights = grid.Data() + size_t{y} * grid.Width();
+  for (uint32_t x = 0; x < grid.Width(); ++x) row[x + 1] = heights[x] > 0.0f ? heights[x] : 0.0f;
+}
+
+// The row beyond an edge row `edge` whose neighbour inside is `next`: 2 x edge - next, in float
+// as the heights are.
+void ExtrapolatedRow(const float* edge, const float* next, uint32_t width, float* row) {
+  for (uint32_t x = 1; x <= width; ++x) row[x] = static_cast<float>(2.0 * edge[x] - next[x]);
+}
+
+void PadRow(float* row, uint32_t width, Pad pad) {
+  switch (pad) {
+    case Pad::kExtrapolate:
+      row[0] = static_cast<float>(2.0 * row[1] - row[2]);
+      row[width + 1] = static_cast<float>(2.0 * row[width] - row[width - 1]);
+      break;
+    case Pad::kRepeat:
+      row[0] = row[1];
+      row[width + 1] = row[width];
+      break;
+    case Pad::kWrap:
+      // Columns 0 and width - 1 are the same points: the neighbours are columns width - 2 and 1.
+      row[0] = row[width - 1];
+      row[width + 1] = row[2];
+      break;
+  }
+}
+
+// The constants of the light, worked out once.
+struct LightTerms {
+  double z;
+  double sinAltitude;     // sin 45
+  double sinAltitude254;  // 254 sin 45
+  double cosAzCosAlt254;  // 254 cos(azimuth) cos 45
+  double sinAzCosAlt254;  // 254 sin(azimuth) cos 45
+  double cosAltitude;
+  double sinAz[4], cosAz[4];  // the four lights, 225, 270, 315 and 360 degrees
+};
+
+LightTerms TermsOf(const HillshadeLight& light) {
+  LightTerms t;
+  t.z = light.zFactor;
+  SinCosDegrees(45.0, &t.sinAltitude, &t.cosAltitude);
+  double sinAz, cosAz;
+  SinCosDegrees(light.azimuth, &sinAz, &cosAz);
+  t.sinAltitude254 = 254.0 * t.sinAltitude;
+  t.cosAzCosAlt254 = 254.0 * (cosAz * t.cosAltitude);
+  t.sinAzCosAlt254 = 254.0 * (sinAz * t.cosAltitude);
+  for (int i = 0; i < 4; ++i) SinCosDegrees(225.0 + 45.0 * i, &t.sinAz[i], &t.cosAz[i]);
+  return t;
+}
+
+// The grey level of a value from 1 to 255, rounded to nearest; anything else, NaN included (from
+// infinite heights), is clamped.
+uint8_t Level(double value) {
+  value = value >= 1.0 ? value : 1.0;
+  value = value <= 255.0 ? value : 255.0;
+  return static_cast<uint8_t>(static_cast<int>(value + 0.5));
+}
+
+// One row of the hillshade from the three padded rows of its window. x is the west-east and y the
+// south-north component of the gradient times the z-factor; every sum and product is taken in
+// double in the order written, so the result is the same wherever it is computed. The loop has
+// no branches, so that the compiler can work on several points at once.
+template <bool kMultidirectional>
+void ShadeRow(const float* north, const float* middle, const float* south, uint32_t width,
+              const LightTerms& t, uint8_t* out) {
+  for (uint32_t i = 0; i < width; ++i) {
+    const double a0 = north[i], a1 = north[i + 1], a2 = north[i + 2];
+    const double a3 = middle[i], a5 = middle[i + 2];
+    const double a6 = south[i], a7 = south[i + 1], a8 = south[i + 2];
+    const double x = t.z * (((a0 + a3 + a3 + a6) - (a2 + a5 + a5 + a8)) * 0.125);
+    const double y = t.z * (((a0 + a1 + a1 + a2) - (a6 + a7 + a7 + a8)) * 0.125);
+    const double xx = x * x;
+    const double yy = y * y;
+    const double slope = std::sqrt(1.0 + (xx + yy));
+    double value;
+    if constexpr (!kMultidirectional) {
+      const double cang254 =
+          (t.sinAltitude254 - (y * t.cosAzCosAlt254 - x * t.sinAzCosAlt254)) / slope;
+      // 1 where the point faces away from the light (or lies in its own shadow).
+      value = 1.0 + (cang254 > 0.0 ? cang254 : 0.0);
+    } else {
+      // Mark's weights: each light counts by the square of the sine of the angle between its
+      // direction and the aspect.
+      const double sum = xx + yy;
+      const double w225 = 0.5 * sum - x * y;
+      const double weights[4] = {w225, xx, sum - w225, yy};
+      double lit = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        double v = t.sinAltitude - (y * t.cosAz[k] - x * t.sinAz[k]) * t.cosAltitude;
+        v = v > 0.0 ? v : 0.0;
+        lit = lit + weights[k] * v;
+      }
+      // A flat point has no aspect to weigh the lights by: it is lit as by any one of them.
+      const double shaded = 1.0 + 127.0 * ((lit / sum) / slope);
+      value = sum == 0.0 ? 1.0 + t.sinAltitude254 : shaded;
+    }
+    out[i] = Level(value);
+  }
+}
+
+constexpr PictureText kHillshadeText{"Shading", "Compressing...",
+                                     "not enough memory for the hillshade"};
+
+bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, int compressionLevel,
+                  std::string* error) {
+  return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey8},
+                   FileFormat::kPng, compressionLevel, fileName, error);
+}
+
+}  // namespace
+
+void SinCosDegrees(double degrees, double* sine, double* cosine) {
+  // The angle is the nearest multiple of 90 degrees, quadrant q, plus r within [-45, 45], whose
+  // sine and cosine come from their Taylor series to the terms in r^17 and r^18 (the next terms
+  // are below 1e-19), each evaluated by Horner's rule.
+  const double q = std::floor(degrees / 90.0 + 0.5);
+  const double r = (degrees - 90.0 * q) * (kPi / 180.0);
+  const double r2 = r * r;
+  double s = 1.0;
+  for (const double d : {272.0, 210.0, 156.0, 110.0, 72.0, 42.0, 20.0, 6.0}) s = 1.0 - r2 / d * s;
+  s = r * s;
+  double c = 1.0;
+  for (const double d : {306.0, 240.0, 182.0, 132.0, 90.0, 56.0, 30.0, 12.0, 2.0}) {
+    c = 1.0 - r2 / d * c;
+  }
+  const long quadrant = static_cast<long>(std::fmod(q, 4.0) + 4.0) % 4;
+  const double sines[4] = {s, c, -s, -c};
+  const double cosines[4] = {c, -s, -c, s};
+  *sine = sines[quadrant];
+  *cosine = cosines[quadrant];
+}
+
+void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raster<uint8_t>& shade,
+                      Progress& progress) {
+  const uint32_t width = grid.Width();
+  const uint32_t height = grid.Height();
+  const LightTerms terms = TermsOf(light);
+  // Three padded rows: north, middle and south of the row being shaded.
+  std::vector<float> rows(3 * (size_t{width} + 2));
+  float* north = rows.data();
+  float* middle = north + (width + 2);
+  float* south = middle + (width + 2);
+  progress.Begin(kHillshadeText.title);
+  for (uint32_t y = 0; y < height; ++y) {
+    progress.Unit();
+    const bool top = y == 0;
+    const bool bottom = y == height - 1;
+    RaisedRow(grid, y, middle);
+    if (top && light.wrapRows) {
+      RaisedRow(grid, height - 2, north);
+    } else if (!top) {
+      RaisedRow(grid, y - 1, north);
+    }
+    if (bottom && light.wrapRows) {
+      RaisedRow(grid, 1, south);
+    } else if (!bottom) {
+      RaisedRow(grid, y + 1, south);
+    }
+    if (top && !light.wrapRows) ExtrapolatedRow(middle, south, width, north);
+    if (bottom && !light.wrapRows) ExtrapolatedRow(middle, north, width, south);
+    // In a first or last row that has no row beyond it, the column beyond repeats the edge.
+    const Pad pad = light.wrapColumns                    ? Pad::kWrap
+                    : (top || bottom) && !light.wrapRows ? Pad::kRepeat
+                                                         : Pad::kExtrapolate;
+    for (float* row : {north, middle, south}) PadRow(row, width, pad);
+    uint8_t* out = shade.Data() + size_t{y} * shade.Width();
+    if (light.multidirectional) {
+      ShadeRow<true>(north, middle, south, width, terms, out);
+    } else {
+      ShadeRow<false>(north, middle, south, width, terms, out);
+    }
+  }
+  progress.End();
+}
+
+std::unique_ptr<RasterPicture<uint8_t>> NewHillshadePicture(uint32_t width, uint32_t height,
+                                                            std::string* error) {
+  std::unique_ptr<RasterPicture<uint8_t>> picture(
+      new (std::nothrow) RasterPicture<uint8_t>(width, height, SaveGrey8Png));
+  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
+    *error = kHillshadeText.noMemory;
+    return nullptr;
+  }
+  return picture;
+}
+
+void FillHillshadePicture(const Raster<uint8_t>& shade, RasterPicture<uint8_t>& picture,
+                          Progress& progress) {
+  std::copy(shade.Data(), shade.Data() + shade.Count(), picture.Pixels().Data());
+  progress.Note(kHillshadeText.after);
+}
+
+}  // namespace zelvo

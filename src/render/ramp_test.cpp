@@ -1,0 +1,193 @@
+#include "render/ramp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+
+#include "testing/temp_folder.h"
+
+namespace zelvo {
+namespace {
+
+std::string Show(const RampEntry& e) {
+  return std::to_string(e.elevation) + (e.percent ? "%" : "") + " " + std::to_string(e.red) + " " +
+         std::to_string(e.green) + " " + std::to_string(e.blue);
+}
+
+TEST(ParseRampTest, AcceptedFiles) {
+  static const struct {
+    const char* text;
+    std::vector<RampEntry> entries;
+  } cases[] = {
+      {"0 10 20 30\n1 40 50 60\n", {{0, false, 10, 20, 30}, {1, false, 40, 50, 60}}},
+      {"-0.5,0,0,128\n0.25\t1\t2\t3", {{-0.5, false, 0, 0, 128}, {0.25, false, 1, 2, 3}}},
+      {"# a comment\n\n  # indented comment\n  +1e-1 , 7 8 9 255\n",
+       {{0.1, false, 7, 8, 9}}},  // alpha read and ignored
+      {"0% 0 0 0\r\n50% 255 255 255\r\n100.0% 1 1 1\r\n",
+       {{0, true, 0, 0, 0}, {50, true, 255, 255, 255}, {100, true, 1, 1, 1}}},
+      {"1 1 1 1\n-1 2 2 2\n.5 3 3 3\n",
+       {{1, false, 1, 1, 1}, {-1, false, 2, 2, 2}, {0.5, false, 3, 3, 3}}},  // any order
+  };
+  for (const auto& c : cases) {
+    RampFile ramp;
+    std::string error;
+    ASSERT_TRUE(ParseRamp(c.text, &ramp, &error)) << c.text << ": " << error;
+    ASSERT_EQ(ramp.entries.size(), c.entries.size()) << c.text;
+    for (size_t i = 0; i < c.entries.size(); ++i) {
+      EXPECT_EQ(Show(ramp.entries[i]), Show(c.entries[i])) << c.text;
+    }
+    EXPECT_FALSE(ramp.hasNoData) << c.text;
+  }
+  RampFile ramp;
+  std::string error;
+  ASSERT_TRUE(ParseRamp("nv 9 8 7 0\n0 1 1 1\n", &ramp, &error)) << error;
+  EXPECT_TRUE(ramp.hasNoData);
+  EXPECT_EQ(Show(ramp.noData), Show({0, false, 9, 8, 7}));
+  EXPECT_EQ(ramp.entries.size(), 1u);
+}
+
+TEST(ParseRampTest, MalformedFiles) {
+  static const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "the file is empty"},
+      {"# only a comment\n\n", "the file has no entries"},
+      {"nv 0 0 0\n", "the file has no entries"},
+      {"0 1 2\n",
+       "line 1: expected \"elevation red green blue\" (and an optional alpha), found 3 "
+       "fields"},
+      {"0 1 1 1\n\n1 2 3 4 5 6\n",
+       "line 3: expected \"elevation red green blue\" (and an "
+       "optional alpha), found 6 fields"},
+      {"0 1 1 1\nhigh 1 2 3\n", "line 2: the elevation \"high\" is not a number or a percentage"},
+      {"inf 1 2 3", "line 1: the elevation \"inf\" is not a number or a percentage"},
+      {"nan 1 2 3", "line 1: the elevation \"nan\" is not a number or a percentage"},
+      {"0x10 1 2 3", "line 1: the elevation \"0x10\" is not a number or a percentage"},
+      {"1e999 1 2 3", "line 1: the elevation \"1e999\" is not a number or a percentage"},
+      {"--1 1 2 3", "line 1: the elevation \"--1\" is not a number or a percentage"},
+      {"5%% 1 2 3", "line 1: the elevation \"5%%\" is not a number with %"},
+      {"% 1 2 3", "line 1: the elevation \"%\" is not a number with %"},
+      {"101% 1 2 3", "line 1: the percentage \"101%\" is outside 0% to 100%"},
+      {"-1% 1 2 3", "line 1: the percentage \"-1%\" is outside 0% to 100%"},
+      {"0 256 0 0", "line 1: the red value \"256\" is not a whole number from 0 to 255"},
+      {"0 0 -1 0", "line 1: the green value \"-1\" is not a whole number from 0 to 255"},
+      {"0 0 0 1.5", "line 1: the blue value \"1.5\" is not a whole number from 0 to 255"},
+      {"0 0 0 0 x", "line 1: the alpha value \"x\" is not a whole number from 0 to 255"},
+      {"0 white",
+       "line 1: expected \"elevation red green blue\" (and an optional alpha), found 2 "
+       "fields"},
+  };
+  for (const auto& c : cases) {
+    RampFile ramp;
+    ramp.entries.push_back({});
+    std::string error;
+    EXPECT_FALSE(ParseRamp(c.text, &ramp, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+    EXPECT_EQ(ramp.entries.size(), 1u) << "left as it was: " << c.text;
+  }
+}
+
+// Files are read whole; what cannot be read, or is too large to be a ramp, is refused with the
+// reason, and a built-in name is the built-in ramp in any letter case.
+TEST(ReadRampTest, FilesAndBuiltInNames) {
+  testing::TempFolder folder;
+  const std::string good = (folder.Path() / "good.txt").string();
+  std::ofstream(good) << "0 1 2 3\n";
+  const std::string bad = (folder.Path() / "bad.txt").string();
+  std::ofstream(bad) << "0 1 2 3\n0.5 1 2\n";
+  const std::string big = (folder.Path() / "big.txt").string();
+  std::ofstream(big) << std::string((1 << 20) + 1, '\n');
+  const std::string missing = (folder.Path() / "missing.txt").string();
+  const std::string dir = folder.Path().string();
+  static const auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
+  const struct {
+    std::wstring name;
+    std::string error;  // empty: read
+  } cases[] = {
+      {wide(good), ""},
+      {L"atlas", ""},
+      {L"Desert", ""},
+      {L"PAPER", ""},
+      {wide(bad), "the ramp file \"" + bad + "\", line 2: expected \"elevation red green blue\" " +
+                      "(and an optional alpha), found 3 fields"},
+      {wide(missing), "cannot read the ramp file \"" + missing + "\": No such file or directory"},
+      {wide(dir), "cannot read the ramp file \"" + dir + "\": Is a directory"},
+      {wide(big), "the ramp file \"" + big + "\" is larger than 1 MiB"},
+      {L"", "cannot read the ramp file \"\": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    RampFile ramp;
+    std::string error;
+    EXPECT_EQ(ReadRamp(c.name, &ramp, &error), c.error.empty()) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// Every built-in ramp reads, spans the sea and the land, and has a blue sea and a land that is
+// not.
+TEST(ReadRampTest, BuiltInRampsCoverSeaAndLand) {
+  ASSERT_GE(BuiltInRampNames().size(), 2u);
+  HeightGrid grid(1, 1);
+  grid.Data()[0] = 0;
+  for (const std::string_view name : BuiltInRampNames()) {
+    RampFile ramp;
+    std::string error;
+    ASSERT_TRUE(ReadRamp(std::wstring(name.begin(), name.end()), &ramp, &error)) << error;
+    const MapRamp colours(ramp, grid);
+    EXPECT_LE(ramp.entries.front().elevation, -1) << name;
+    EXPECT_GE(ramp.entries.back().elevation, 1) << name;
+    const Colour sea = colours.At(-0.001f), land = colours.At(0.0f);
+    EXPECT_GT(sea.blue, sea.red) << name;
+    EXPECT_GT(land.green, land.blue) << name;
+  }
+}
+
+TEST(MapRampTest, Colours) {
+  // Out of order, with a step at 0 (the later entry holds from 0 up) and percentages of the map's
+  // heights from -1 to 1 (NaN left out): 50% is 0, 100% is 1.
+  RampFile ramp;
+  std::string error;
+  ASSERT_TRUE(
+      ParseRamp("100% 255 255 255\n"
+                "-0.5 0 0 100\n"
+                "0 0 0 200\n"
+                "0 100 150 0\n"
+                "50% 120 160 20\n"
+                "0.5 200 100 50\n",
+                &ramp, &error))
+      << error;
+  HeightGrid grid(2, 2);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float heights[] = {-1.0f, nan, 1.0f, 0.3f};
+  for (int i = 0; i < 4; ++i) grid.Data()[i] = heights[i];
+  const MapRamp colours(ramp, grid);
+  static const struct {
+    float height;
+    int red, green, blue;
+  } cases[] = {
+      {-1.0f, 0, 0, 100},                           // below the first entry: its colour
+      {-0.5f, 0, 0, 100},     {-0.25f, 0, 0, 150},  // half way
+      {-0.1f, 0, 0, 180},                           // 0.8 of the way: 180
+      {0.0f, 120, 160, 20},                         // the last entry at 0 (50%)
+      {0.25f, 160, 130, 35},                        // half way from 50% to 0.5
+      {0.05f, 128, 154, 23},                        // 0.1 of the way: 128, 154, 23
+      {0.75f, 228, 178, 153},                       // 227.5, 177.5, 152.5: rounded up
+      {1.0f, 255, 255, 255},  {2.0f, 255, 255, 255},
+      {nan, 255, 255, 255},  // no "nv": the highest entry
+  };
+  for (const auto& c : cases) {
+    const Colour colour = colours.At(c.height);
+    EXPECT_EQ(colour.red, c.red) << c.height;
+    EXPECT_EQ(colour.green, c.green) << c.height;
+    EXPECT_EQ(colour.blue, c.blue) << c.height;
+  }
+  ASSERT_TRUE(ParseRamp("nv 1 2 3\n0 0 0 0\n", &ramp, &error));
+  const Colour noData = MapRamp(ramp, grid).At(nan);
+  EXPECT_EQ(noData.red + 10 * noData.green + 100 * noData.blue, 321);
+}
+
+}  // namespace
+}  // namespace zelvo

@@ -1,0 +1,25 @@
+// Shaded relief: the colour map's land lit by the hillshade, a step of its own over the finished
+// pixels. Each channel is scaled by shade / 181, the hillshade's level for flat ground, and
+// clamped to 255: flat land keeps exactly its colour, slopes facing the light are brighter (up to
+// 255 / 181, about 1.4 times) and those facing away darker, down to nearly black; the sea, a
+// height below 0 (or NaN), keeps its colour.
+#ifndef ZELVO_RENDER_SHADING_H_
+#define ZELVO_RENDER_SHADING_H_
+
+#include <cstdint>
+
+#include "core/raster.h"
+#include "render/colour.h"
+
+namespace zelvo {
+
+// One channel of a land pixel: (channel x shade + 90) / 181, rounded to nearest, at most 255.
+uint8_t ShadeChannel(uint8_t channel, uint8_t shade);
+
+// Shades every land point of `pixels` by `shade`.
+// REQUIRES: grid, shade and pixels have the same width and height and storage.
+void ShadeColours(const HeightGrid& grid, const Raster<uint8_t>& shade, Raster<Colour>& pixels);
+
+}  // namespace zelvo
+
+#endif  // ZELVO_RENDER_SHADING_H_
