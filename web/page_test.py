@@ -47,6 +47,13 @@ MAPS = [
     ("seed=37&sectionsize=64&rivers=1", "/seed=37 /sectionsize=64 /rivers"),
     ("seed=5&width=3&height=2&sectionsize=128&wrap=1&nosea=1&rivers=150",
      "/seed=5 /width=3 /height=2 /sectionsize=128 /wrap /nosea /rivers=150"),
+    # Colour ramps and the light.
+    ("seed=37&sectionsize=64&shade=1", "/seed=37 /sectionsize=64 /shade"),
+    ("seed=8&width=3&height=2&sectionsize=64&ramp=atlas&shade=1&azimuth=200&zfactor=12",
+     "/seed=8 /width=3 /height=2 /sectionsize=64 /ramp=atlas /shade /azimuth=200 /zfactor=12"),
+    ("seed=9&sectionsize=32&ramp=Desert&shade=1&multidirectional=1&rivers=1",
+     "/seed=9 /sectionsize=32 /ramp=Desert /shade /multidirectional /rivers"),
+    ("seed=10&sectionsize=64&ramp=paper&wrap=1", "/seed=10 /sectionsize=64 /ramp=paper /wrap"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -61,6 +68,10 @@ CONTROLS = [
         const area = document.getElementById('riverarea'); area.value = '120';
         area.dispatchEvent(new Event('input', {bubbles: true})); })()""",
      "/seed=37 /sectionsize=64 /rivers=120"),
+    ("""(() => { const ramp = document.getElementById('ramp'); ramp.value = 'atlas';
+        ramp.dispatchEvent(new Event('input', {bubbles: true}));
+        document.getElementById('shade').click(); document.getElementById('multidirectional').click(); })()""",
+     "/seed=37 /sectionsize=64 /ramp=atlas /shade /multidirectional"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,
@@ -210,21 +221,22 @@ def main():
             failures.append(f"?{TOO_LARGE}: page says {status!r}")
         tab.close()
 
-        # The downloads of a map with rivers: the colour map, the heightmap and the water as the
-        # program's PNG files hold them (the browser encodes them, perhaps with an alpha
+        # The downloads of a shaded map with rivers: the colour map, the heightmap, the hillshade
+        # and the water as the program's PNG files hold them (the browser encodes them, perhaps with an alpha
         # channel), the RAW file byte for byte.
         downloads = tempfile.mkdtemp(dir=scratch)
         browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw /rivers"
+        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw /rivers /hillshade /shade"
         folder = tempfile.mkdtemp(dir=scratch)
         assert run_program(zelvo, arguments, folder).returncode == 0
-        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1")
+        tab = browser.open(
+            f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1&hillshade=1&shade=1")
         drawn(tab, f"zelvo {arguments}")
-        for button in ("get-colour", "get-heightmap", "get-rivers", "get-raw"):
+        for button in ("get-colour", "get-heightmap", "get-hillshade", "get-rivers", "get-raw"):
             tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",
                                           "userGesture": True})
-        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Rivers.png", 1),
-                                 (" Heightmap.raw", 0)):
+        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Hillshade.png", 1),
+                                 (" Rivers.png", 1), (" Heightmap.raw", 0)):
             name = "Seed=37 Roughness=0.55 Waterlevel=0.20 Rivers" + suffix
             path = os.path.join(downloads, name)
             deadline = time.monotonic() + 30
