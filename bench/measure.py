@@ -57,12 +57,14 @@ plasma = ["convert", "-seed", "37", "-size", "1025x1025", "plasma:fractal", "out
 
 # Interleaved rounds: each measure of a round runs once, so drifts of a shared machine touch all.
 t = {k: [] for k in ("run", "nosync", "base", "one", "plasma", "ten", "tenbase", "wide",
-                     "widebase")}
+                     "widebase", "shade", "ramp")}
 for r in range(rounds):
     t["run"].append(timed([zelvo, *default]))
     t["nosync"].append(timed([zelvo, *default], no_sync))
     t["base"].append(timed([base, *default]))
     t["one"].append(timed([zelvo, *default, "/threads=1"]))
+    t["shade"].append(timed([zelvo, *default, "/shade"]))
+    t["ramp"].append(timed([zelvo, *default, "/ramp=atlas"]))
     t["plasma"].append(timed(plasma))
     if r % 2 == 0:
         t["ten"].append(timed([zelvo, *ten]))
@@ -112,6 +114,9 @@ print(f"default run / previous                {m['run'] / m['base']:6.3f}   (tar
 print(f"/multiple=10 / previous               {m['ten'] / m['tenbase']:6.3f}   (target <= 0.25)")
 print(f"4097 x 4097 / previous                {m['wide'] / m['widebase']:6.3f}   (target <= 0.45)")
 print(f"default run, one thread / previous    {m['one'] / m['base']:6.3f}")
+print(f"/shade / default run                  {m['shade'] / m['run']:6.3f}   (target <= 1.15)")
+print(f"/ramp=atlas / default run             {m['ramp'] / m['run']:6.3f}   (target: no measurable "
+      f"extra)")
 print(f"syncs of the default run               {m['run'] - m['nosync']:6.1f} ms   (files on {disk})")
 print(f"bytes of the two default files        {size_run} / {size_base} = "
       f"{size_run / size_base:.3f}   (target <= 1.20)")

@@ -1,6 +1,7 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, the water of /rivers, and the two conversions to pixels. The argument is the
-// side of the square grid in points (4 or 16 sections of 256).
+// lattice seeding, erosion at the default strength on two threads, the water of /rivers, and
+// the two conversions to pixels. The argument is the side of the square grid in points (4 or 16
+// sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 
@@ -15,6 +16,7 @@
 #include "render/ramp.h"
 #include "render/shading.h"
 #include "terrain/drainage.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -52,13 +54,34 @@ void BM_Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
+// Erodes a fresh map at the default strength on two threads; the map is made outside the timing.
+void BM_Erode(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid grid(side, side);
+  Random random;
+  uint32_t seed = 37;
+  for (auto _ : state) {
+    state.PauseTiming();
+    MakeTerrain(grid, random, seed++);
+    state.ResumeTiming();
+    Erode(grid, kDefaultErosionStrength, kSection, false, false, 2, SilentProgress());
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
 // The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
-// Linear work: the time per point should not grow with the map.
+// The map is 4 x 4 sections at both sizes, the 4097 one the 1025 one at four times the
+// resolution, so that the share of sea, which costs next to nothing, stays the same: the time
+// per point should not grow with the map.
 void BM_RouteWater(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const uint32_t section = (side - 1) / 4;
   HeightGrid terrain(side, side);
   Random random;
-  MakeTerrain(terrain, random, 37);
+  random.Reseed(37);
+  SeedLattice(terrain, random, 4, 4, section, 0.0f, true, true);
+  Generate(terrain, random, section, 0.55f, 0.55f, false, false, SilentProgress());
   HeightGrid grid(side, side);
   Drainage drainage(side, side, {}, kDefaultRiverArea);
   for (auto _ : state) {

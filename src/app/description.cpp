@@ -63,9 +63,12 @@ std::string FormatFixed2(double value) {
          std::to_string(cents);
 }
 
-std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel) {
+std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
+                               float erosionStrength, bool island) {
   std::string text = "Seed=" + std::to_string(seed) + " Roughness=" + FormatFixed2(roughness);
   if (waterLevel != 0.0f) text += " Waterlevel=" + FormatFixed2(waterLevel);
+  if (erosionStrength != 0.0f) text += " Eroded=" + FormatFixed2(erosionStrength);
+  if (island) text += " Island";
   return Widen(text);
 }
 
@@ -75,8 +78,9 @@ std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
   return Widen(" Rivers=" + std::to_string(riverArea));
 }
 
-std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel) {
-  const std::wstring one = FormatDescription(first, roughness, waterLevel);
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel,
+                                  float erosionStrength, bool island) {
+  const std::wstring one = FormatDescription(first, roughness, waterLevel, erosionStrength, island);
   return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
          one.substr(one.find(L' '));
 }

@@ -1,6 +1,7 @@
 // The description that names a map, "Seed=37 Roughness=0.55" and, when the water level is not
-// zero, " Waterlevel=0.30", then " Rivers" for a map with rivers: enough to make the same map
-// again. File names start with it.
+// zero, " Waterlevel=0.30", then " Eroded=0.50" for an eroded map, " Island" for one with the
+// island's margin and " Rivers" for one with rivers: enough to make the same map again. File
+// names start with it.
 #ifndef ZELVO_APP_DESCRIPTION_H_
 #define ZELVO_APP_DESCRIPTION_H_
 
@@ -14,14 +15,17 @@ namespace zelvo {
 // "-inf", NaN "nan"; a huge value is written with all its integer digits.
 std::string FormatFixed2(double value);
 
-std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel);
+// An erosion strength of 0 is left out, as is the island when `island` is off.
+std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
+                               float erosionStrength = 0.0f, bool island = false);
 
 // What a map with rivers adds to its description: " Rivers" from the default river area,
 // " Rivers=500" from another; nothing without rivers.
 std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea);
 // The description of a run's seeds from `first` to `last`, which names a file made from all its
 // maps: "Seeds 1-100 Roughness=0.55", the rest as FormatDescription writes it.
-std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel);
+std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel,
+                                  float erosionStrength = 0.0f, bool island = false);
 
 }  // namespace zelvo
 

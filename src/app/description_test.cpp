@@ -49,6 +49,8 @@ TEST(FormatDescriptionTest, Cases) {
     float roughness;
     float waterLevel;
     const wchar_t* text;
+    float erosion = 0.0f;
+    bool island = false;
   } cases[] = {
       {37, 0.55f, 0.0f, L"Seed=37 Roughness=0.55"},
       {-5, 0.125f, 0.0f, L"Seed=-5 Roughness=0.13"},
@@ -58,9 +60,13 @@ TEST(FormatDescriptionTest, Cases) {
       {1, 0.55f, 0.001f, L"Seed=1 Roughness=0.55 Waterlevel=0.00"},
       {INT32_MIN, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
        L"Seed=-2147483648 Roughness=-inf Waterlevel=inf"},
+      {37, 0.55f, 0.0f, L"Seed=37 Roughness=0.55 Eroded=0.50", 0.5f},
+      {37, 0.55f, 0.0f, L"Seed=37 Roughness=0.55 Island", 0.0f, true},
+      {2, 0.6f, 0.1f, L"Seed=2 Roughness=0.60 Waterlevel=0.10 Eroded=1.25 Island", 1.25f, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatDescription(c.seed, c.roughness, c.waterLevel), c.text) << c.seed;
+    EXPECT_EQ(FormatDescription(c.seed, c.roughness, c.waterLevel, c.erosion, c.island), c.text)
+        << c.seed;
   }
 }
 
@@ -79,6 +85,13 @@ TEST(FormatDescriptionTest, Rivers) {
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeRivers(c.enabled, c.area), c.text) << c.enabled << " " << c.area;
   }
+}
+
+TEST(FormatDescriptionTest, RunDescriptionKeepsErosionAndIsland) {
+  // A sheet of eroded islands must not replace the sheet of the same plain seeds.
+  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f), L"Seeds 1-100 Roughness=0.55");
+  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f, 0.5f, true),
+            L"Seeds 1-100 Roughness=0.55 Eroded=0.50 Island");
 }
 
 }  // namespace

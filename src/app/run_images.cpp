@@ -12,7 +12,9 @@
 #include "core/utf8.h"
 #include "render/save_png.h"
 #include "terrain/drainage.h"
+#include "terrain/erode.h"
 #include "terrain/generate.h"
+#include "terrain/island.h"
 #include "terrain/lattice.h"
 
 namespace zelvo {
@@ -63,6 +65,19 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
   Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
            options.verticalWrap, progress);
+  // The island's margin first, so that erosion, which keeps every point on its side of the
+  // coast, works on the coast the map will have.
+  if (options.island) {
+    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
+               options.verticalWrap);
+  }
+  if (options.erosionStrength > 0.0f) {
+    const unsigned threads = options.parallelSaves > 0
+                                 ? static_cast<unsigned>(options.parallelSaves)
+                                 : DefaultParallelSaves();
+    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap, threads,
+          progress);
+  }
 }
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
@@ -138,9 +153,9 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       saves.Collect(true, report);
       return kExitFailure;
     }
-    const std::wstring description =
-        FormatDescription(seed, options.roughness, options.waterLevel) +
-        DescribeRivers(options.riversEnabled, options.riverArea);
+    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel,
+                                                       options.erosionStrength, options.island) +
+                                     DescribeRivers(options.riversEnabled, options.riverArea);
     LazyHillshade hillshade(grid, options);
     const MapData map{grid, options, drainage.get(), &hillshade};
     for (const OutputKind* kind : MapOutputs(options, withPngs)) {
@@ -171,7 +186,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // The run's own files, once every map is in.
   const std::wstring runDescription =
       FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
-                           options.roughness, options.waterLevel) +
+                           options.roughness, options.waterLevel, options.erosionStrength,
+                           options.island) +
       DescribeRivers(options.riversEnabled, options.riverArea);
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));

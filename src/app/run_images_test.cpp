@@ -81,7 +81,7 @@ TEST(RunImagesTest, GoldenGrids) {
         << arguments;
     ++rows;
   }
-  EXPECT_EQ(rows, 9);
+  EXPECT_EQ(rows, 15);
 }
 
 // Whole maps as they come out of a run, pinned by the SHA-256 of their decoded samples (RGB or
@@ -140,6 +140,9 @@ TEST(RunImagesTest, GoldenPictures) {
        "/hillshade /azimuth=100.5 /heightmap",
        "Seed=-7 Roughness=0.62 Waterlevel=0.10 Hillshade.png", 49, 33, 8,
        "b6d6d7b0ff20eeb7db617fee137a5654dffdb0a8a19291758b6a09212813922c"},
+      {"/seed=3 /width=3 /height=3 /sectionsize=64 /erode /island /colour",
+       "Seed=3 Roughness=0.55 Eroded=0.50 Island Render.png", 193, 193, 24,
+       "fa67ee651dce83c62784b778cb82474531a13614ca7ae4a0b898464f04c3e4f5"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();

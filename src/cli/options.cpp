@@ -6,6 +6,7 @@
 
 #include "cli/numbers.h"
 #include "core/utf8.h"
+#include "terrain/erode.h"
 
 namespace zelvo {
 
@@ -37,6 +38,7 @@ constexpr Switch kSwitches[] = {
     {L"bits=16", &RunOptions::sixteenBitHeightmap, true, &RunOptions::sixteenBitHeightmap, true},
     {L"raw", &RunOptions::rawEnabled, true, &RunOptions::rawEnabled, true},
     {L"float", &RunOptions::floatEnabled, true, &RunOptions::floatEnabled, true},
+    {L"island", &RunOptions::island, true, &RunOptions::island, true},
     {L"hillshade", &RunOptions::hillshadeEnabled, true, &RunOptions::hillshadeEnabled, true},
     {L"shade", &RunOptions::shade, true, &RunOptions::shade, true},
     {L"multidirectional", &RunOptions::multidirectional, true, &RunOptions::multidirectional, true},
@@ -78,6 +80,22 @@ struct Choice {
 constexpr Choice kChoices[] = {
     {L"compression=", &RunOptions::compressionLevel, 0, 9},
     {L"threads=", &RunOptions::parallelSaves, 1, 64},
+};
+
+// Options of the form keyword or keyword=R: the keyword alone sets `preset`, and a value must be
+// a decimal number read whole within [low, high], or the option is refused.
+struct Amount {
+  std::wstring_view keyword;  // without its "="
+  float RunOptions::*field;
+  float preset;
+  float low;
+  float high;
+  const char* accepted;  // the range in words, for the reason of a refusal
+};
+
+constexpr Amount kAmounts[] = {
+    {L"erode", &RunOptions::erosionStrength, kDefaultErosionStrength, kMinErosionStrength,
+     kMaxErosionStrength, "a number from 0.05 to 2"},
 };
 
 // Options of the form keyword=D whose value must be a decimal number written whole, from `low`
@@ -288,6 +306,24 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
       return true;
     }
     break;
+  }
+  for (const Amount& a : kAmounts) {
+    if (!StartsWithFolded(keyword, a.keyword)) continue;
+    const std::wstring_view rest = keyword.substr(a.keyword.size());
+    if (rest.empty()) {
+      options.*a.field = a.preset;
+      return true;
+    }
+    if (rest.front() != L'=') continue;
+    const std::wstring_view value = rest.substr(1);
+    size_t used = 0;
+    const float read = ReadReal(value, &used);
+    if (used == 0 || used < value.size() || !(read >= a.low && read <= a.high)) {
+      if (reason != nullptr) *reason = OptionName(a.keyword) + " must be " + a.accepted;
+      return false;
+    }
+    options.*a.field = read;
+    return true;
   }
   for (const Decimal& d : kDecimals) {
     if (!StartsWithFolded(keyword, d.keyword)) continue;

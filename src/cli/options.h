@@ -33,6 +33,8 @@ struct RunOptions {
   bool floatEnabled = false;         // /float: also a float TIFF of the heights for every map
   int32_t compressionLevel = 1;      // zlib level of the PNG files, 0 (none) to 9 (smallest)
   int32_t parallelSaves = 0;         // files at once, 1 to 64; 0: one per processor, at most 4
+  float erosionStrength = 0.0f;      // /erode: 0.5, /erode=S: 0.05 to 2; 0: the map is not eroded
+  bool island = false;               // /island: no land within a margin of the sea edges
   bool quiet = false;                // /quiet: no progress shown; warnings and errors still are
   bool strict = false;               // /strict: an argument that would be warned about is rejected
   bool sheet = false;                // /sheet: one contact sheet of the run's colour maps

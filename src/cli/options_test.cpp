@@ -313,6 +313,44 @@ TEST(ParseArgumentsTest, Rivers) {
   }
 }
 
+// /erode alone takes the default strength; /erode= takes a decimal number read whole within the
+// documented range, and anything else is rejected. /island is a plain switch.
+TEST(ParseArgumentsTest, ErodeAndIsland) {
+  static const struct {
+    std::vector<std::wstring> arguments;
+    float strength;  // -1: rejected
+    bool island;
+  } cases[] = {
+      {{}, 0.0f, false},
+      {{L"/erode"}, 0.5f, false},
+      {{L"-ERODE=0.25", L"/Island"}, 0.25f, true},
+      {{L"/erode=2", L"/erode"}, 0.5f, false},
+      {{L"/erode=0.05"}, 0.05f, false},
+      {{L"/erode=1e0"}, 1.0f, false},
+      {{L"/island", L"/erode=.5"}, 0.5f, true},
+      {{L"/erode=0"}, -1.0f, false},
+      {{L"/erode=0.04"}, -1.0f, false},
+      {{L"/erode=2.01"}, -1.0f, false},
+      {{L"/erode="}, -1.0f, false},
+      {{L"/erode=0.5x"}, -1.0f, false},
+      {{L"/erode=nan"}, -1.0f, false},
+      {{L"/eroded"}, -1.0f, false},
+      {{L"/island=1"}, -1.0f, false},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.strength < 0) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.rejected, c.arguments.back()) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.erosionStrength, c.strength) << Show(c.arguments);
+    EXPECT_EQ(result.options.island, c.island) << Show(c.arguments);
+    EXPECT_TRUE(result.warnings.empty()) << Show(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
 

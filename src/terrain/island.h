@@ -1,0 +1,26 @@
+// A coast that never touches the frame: along each edge that has sea and does not wrap, no land
+// within a margin of an eighth of a section (at least 3 points). Inside the margin the heights
+// are held under a ceiling that sinks smoothly from just below 0 at its inner side to -0.5 at
+// the edge; every point outside the margin keeps its height, bit for bit.
+#ifndef ZELVO_TERRAIN_ISLAND_H_
+#define ZELVO_TERRAIN_ISLAND_H_
+
+#include <cstdint>
+
+#include "core/raster.h"
+
+namespace zelvo {
+
+// The margin in points for a section size: sectionSize / 8, at least 3.
+uint32_t IslandMargin(uint32_t sectionSize);
+
+// Lowers the land near the sea edges: the left and right edges when seaLeftRight is on and the
+// map does not wrap horizontally, the top and bottom edges when seaTopBottom is on and it does
+// not wrap vertically. A point at distance e < margin from the nearest such edge (e = 0 on the
+// edge) becomes min(h, -0.5 x ((margin - e) / margin)^2), which is below 0.
+void MakeIsland(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
+                bool horizontalWrap, bool verticalWrap);
+
+}  // namespace zelvo
+
+#endif  // ZELVO_TERRAIN_ISLAND_H_
