@@ -30,7 +30,7 @@
   // is kept as it is, in the address and in the command line.
   const controlled = new Set(['seed', 'roughness', 'waterlevel', 'width', 'height', 'sectionsize',
     'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap', 'rivers', 'shade',
-    'hillshade', 'azimuth', 'multidirectional', 'zfactor']);
+    'hillshade', 'azimuth', 'multidirectional', 'zfactor', 'erode', 'island']);
   let extras = [];
   let options = null;  // the options of the map drawn last, as the C++ side read them
 
@@ -43,6 +43,12 @@
   for (const name of defaults.ramps) $('ramp').add(new Option(name, name));
   const isBuiltInRamp = (name, value) =>
     name.toLowerCase() === 'ramp' && defaults.ramps.includes(value.toLowerCase());
+
+  // The strength that "erode" alone stands for.
+  const defaultStrength = (() => {
+    withText('erode=1', (p) => zelvo._zelvo_set_options(p));
+    return Number(JSON.parse(textAt(zelvo._zelvo_options_json())).erode);
+  })();
 
   const sizes = $('sectionsize');
   for (let size = 1; size <= 1024; size *= 2) sizes.add(new Option(String(size), String(size)));
@@ -65,6 +71,13 @@
       const area = $('riverarea').value.trim();
       pairs.push(['rivers', area === '' || Number(area) === Number(defaults.riverarea) ? '1' : area]);
     }
+    // "erode=1" is the switch, the default strength; a strength of 1 is written "1.0".
+    if ($('erode').checked) {
+      const strength = $('erodestrength').value.trim();
+      pairs.push(['erode', strength === '' || Number(strength) === defaultStrength ? '1'
+        : Number(strength) === 1 ? '1.0' : strength]);
+    }
+    if ($('island').checked) pairs.push(['island', '1']);
     if ($('ramp').value !== '') pairs.push(['ramp', $('ramp').value]);
     for (const name of ['shade', 'hillshade']) if ($(name).checked) pairs.push([name, '1']);
     for (const name of ['azimuth', 'zfactor']) {
@@ -94,6 +107,10 @@
     if (document.activeElement !== $('rivers')) $('rivers').checked = o.rivers;
     set('riverarea', o.riverarea);
     $('riverarea').disabled = !o.rivers;
+    if (document.activeElement !== $('erode')) $('erode').checked = Number(o.erode) > 0;
+    set('erodestrength', Number(o.erode) > 0 ? o.erode : defaultStrength);
+    $('erodestrength').disabled = !(Number(o.erode) > 0);
+    if (document.activeElement !== $('island')) $('island').checked = o.island;
     for (const name of ['shade', 'hillshade', 'multidirectional']) {
       if (document.activeElement !== $(name)) $(name).checked = o[name];
     }

@@ -54,6 +54,10 @@ MAPS = [
     ("seed=9&sectionsize=32&ramp=Desert&shade=1&multidirectional=1&rivers=1",
      "/seed=9 /sectionsize=32 /ramp=Desert /shade /multidirectional /rivers"),
     ("seed=10&sectionsize=64&ramp=paper&wrap=1", "/seed=10 /sectionsize=64 /ramp=paper /wrap"),
+    # Erosion and the island's margin.
+    ("seed=37&sectionsize=64&erode=1", "/seed=37 /sectionsize=64 /erode"),
+    ("seed=11&width=3&height=2&sectionsize=64&island=1&erode=1.5&hwrap=1&rivers=1&shade=1",
+     "/seed=11 /width=3 /height=2 /sectionsize=64 /island /erode=1.5 /hwrap /rivers /shade"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -72,6 +76,8 @@ CONTROLS = [
         ramp.dispatchEvent(new Event('input', {bubbles: true}));
         document.getElementById('shade').click(); document.getElementById('multidirectional').click(); })()""",
      "/seed=37 /sectionsize=64 /ramp=atlas /shade /multidirectional"),
+    ("""(() => { document.getElementById('erode').click(); document.getElementById('island').click(); })()""",
+     "/seed=37 /sectionsize=64 /erode /island"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,
