@@ -85,7 +85,7 @@ counters=$(sed -n 's/^INFO: Loaded [0-9]* modules* *(\([0-9]*\) inline 8-bit cou
   build-fuzz/fuzz.log | head -n 1)
 coverage=$(grep -oE 'cov: [0-9]+' build-fuzz/fuzz.log | tail -n 1 | cut -d' ' -f2)
 started=$(grep -E '#[0-9]+[[:space:]]+INITED' build-fuzz/fuzz.log | grep -oE 'cov: [0-9]+' |
-  head -n 1 | cut -d' ' -f2)
+  head -n 1 | cut -d' ' -f2 || true)
 runs=$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/fuzz.log)
 if [[ $fuzz == "no failure" && -n $started && $coverage == "$started" ]]; then
   touch build-fuzz/fuzz-flat

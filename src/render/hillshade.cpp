@@ -78,13 +78,15 @@ uint8_t Level(double value) {
   return static_cast<uint8_t>(static_cast<int>(value + 0.5));
 }
 
-// One row of the hillshade from the three padded rows of its window. x is the west-east and y the
-// south-north component of the gradient times the z-factor; every sum and product is taken in
-// double in the order written, so the result is the same wherever it is computed. The loop has
-// no branches, so that the compiler can work on several points at once.
+// One row of the hillshade's values, before rounding, from the three padded rows of its window. x
+// is the west-east and y the south-north component of the gradient times the z-factor; every sum
+// and product is taken in double in the order written, so the result is the same wherever it is
+// computed. The loop has no branches and stores doubles only, so that the compiler works on
+// several points at once (see CMakeLists.txt).
 template <bool kMultidirectional>
 void ShadeRow(const float* north, const float* middle, const float* south, uint32_t width,
-              const LightTerms& t, uint8_t* out) {
+              const LightTerms& terms, double* out) {
+  const LightTerms t = terms;  // a copy: the stores cannot change it
   for (uint32_t i = 0; i < width; ++i) {
     const double a0 = north[i], a1 = north[i + 1], a2 = north[i + 2];
     const double a3 = middle[i], a5 = middle[i + 2];
@@ -116,7 +118,7 @@ void ShadeRow(const float* north, const float* middle, const float* south, uint3
       const double shaded = 1.0 + 127.0 * ((lit / sum) / slope);
       value = sum == 0.0 ? 1.0 + t.sinAltitude254 : shaded;
     }
-    out[i] = Level(value);
+    out[i] = value;
   }
 }
 
@@ -162,6 +164,7 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
   float* north = rows.data();
   float* middle = north + (width + 2);
   float* south = middle + (width + 2);
+  std::vector<double> values(width);  // a row's values before they are rounded to levels
   progress.Begin(kHillshadeText.title);
   for (uint32_t y = 0; y < height; ++y) {
     progress.Unit();
@@ -185,12 +188,13 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
                     : (top || bottom) && !light.wrapRows ? Pad::kRepeat
                                                          : Pad::kExtrapolate;
     for (float* row : {north, middle, south}) PadRow(row, width, pad);
-    uint8_t* out = shade.Data() + size_t{y} * shade.Width();
     if (light.multidirectional) {
-      ShadeRow<true>(north, middle, south, width, terms, out);
+      ShadeRow<true>(north, middle, south, width, terms, values.data());
     } else {
-      ShadeRow<false>(north, middle, south, width, terms, out);
+      ShadeRow<false>(north, middle, south, width, terms, values.data());
     }
+    uint8_t* out = shade.Data() + size_t{y} * shade.Width();
+    for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
   }
   progress.End();
 }
