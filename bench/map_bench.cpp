@@ -39,7 +39,8 @@ struct Map {
     BuildTerrain(grid, random, options, seed++, SilentProgress());
     std::string error;
     std::unique_ptr<Picture> picture =
-        colour->make(MapData{grid, options}, SilentProgress(), &error);
+        colour->make(MapData{grid, options, nullptr, nullptr, MapLevels(grid, options)},
+                     SilentProgress(), &error);
     benchmark::DoNotOptimize(picture.get());
   }
 

@@ -1,11 +1,14 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, erosion at the default strength on two threads, the water of /rivers, and
-// the two conversions to pixels. The argument is the side of the square grid in points (4 or 16
-// sections of 256).
+// lattice seeding, erosion at the default strength on two threads, the water of /rivers, the
+// two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
+// The argument is the side of the square grid in points (4 or 16 sections of 256).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/console.h"
 #include "core/random.h"
@@ -14,6 +17,7 @@
 #include "render/heightmap.h"
 #include "render/hillshade.h"
 #include "render/ramp.h"
+#include "render/save_png.h"
 #include "render/shading.h"
 #include "terrain/drainage.h"
 #include "terrain/erode.h"
@@ -164,6 +168,37 @@ void BM_ColourByRampFile(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ColourByRampFile)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// Encodes the exact heights of one map into a temporary file, again and again: the float TIFF
+// and the EXR file, which should cost no more than it.
+void EncodeHeights(benchmark::State& state, FileFormat format) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid grid(side, side);
+  Random random;
+  MakeTerrain(grid, random, 37);
+  FILE* stream = std::tmpfile();
+  std::string error;
+  for (auto _ : state) {
+    std::rewind(stream);
+    if (ftruncate(fileno(stream), 0) != 0) {
+      state.SkipWithError("could not empty the file");
+      break;
+    }
+    if (!WriteImage({grid.Data(), side, side, PixelFormat::kFloat32}, format, 0, stream, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(std::ftell(stream));
+  std::fclose(stream);
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+
+void BM_EncodeFloatTiff(benchmark::State& state) { EncodeHeights(state, FileFormat::kTiff); }
+BENCHMARK(BM_EncodeFloatTiff)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeExr(benchmark::State& state) { EncodeHeights(state, FileFormat::kExr); }
+BENCHMARK(BM_EncodeExr)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvo

@@ -2,19 +2,20 @@
 # Installs what building Zelvo needs, from Debian's packages, when it is missing.
 #   tools/setup.sh          the generator: compiler, CMake, Ninja, FreeImage
 #   tools/setup.sh --web    the browser page instead of the generator: CMake, Ninja, emscripten
-#   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng and libtiff (the tests read
-#                           PNG and TIFF files back with them), clang with its sanitizer and
-#                           fuzzer runtimes, valgrind, strace (tests trace system calls), and
-#                           gdal-bin (the hillshade and the colour ramps are compared with
-#                           gdaldem), emscripten and Chromium for the browser page's test
+#   tools/setup.sh --test   also GoogleTest, Google Benchmark, libpng, libtiff, OpenEXR and
+#                           nlohmann-json (the tests read PNG, TIFF, EXR and glTF files back with
+#                           them), clang with its sanitizer and fuzzer runtimes, valgrind, strace
+#                           (tests trace system calls), and gdal-bin (the hillshade and the colour
+#                           ramps are compared with gdaldem), emscripten and Chromium for the
+#                           browser page's test
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev)
 if [[ "${1:-}" == "--web" ]]; then
   packages=(cmake ninja-build emscripten)
 elif [[ "${1:-}" == "--test" ]]; then
-  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev clang libclang-rt-dev valgrind strace
-    python3 emscripten chromium gdal-bin)
+  packages+=(libgtest-dev libbenchmark-dev libpng-dev libtiff-dev libopenexr-dev nlohmann-json3-dev
+    clang libclang-rt-dev valgrind strace python3 emscripten chromium gdal-bin)
 fi
 
 missing=()

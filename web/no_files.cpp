@@ -14,6 +14,11 @@ bool WriteImage(const Image&, FileFormat, int, FILE*, std::string* error) {
   return false;
 }
 
+bool EncodePng(const Image&, int, std::string*, std::string* error) {
+  *error = kNoFiles;
+  return false;
+}
+
 bool SaveImage(const Image&, FileFormat, int, const std::wstring&, std::string* error) {
   *error = kNoFiles;
   return false;

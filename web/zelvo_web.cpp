@@ -149,8 +149,9 @@ const Picture* MakePicture(std::wstring_view option, const RunOptions& options) 
   const OutputKind* kind = KindOf(option);
   if (kind == nullptr || kind->make == nullptr || page.grid == nullptr) return nullptr;
   std::string error;
-  page.picture =
-      kind->make(MapData{*page.grid, options, page.drainage.get()}, SilentProgress(), &error);
+  page.picture = kind->make(
+      MapData{*page.grid, options, page.drainage.get(), nullptr, MapLevels(*page.grid, options)},
+      SilentProgress(), &error);
   return page.picture.get();
 }
 
@@ -293,7 +294,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_kinds_json() {
     if (json.size() > 1) json += ",";
     json += "{\"option\":\"" + EncodeUtf8(std::wstring(kind.option)) + "\",\"suffix\":\"" +
             EncodeUtf8(std::wstring(kind.suffix)) + "\",\"help\":\"" + std::string(kind.help) +
-            "\",\"png\":" + (kind.png ? "true" : "false") + "}";
+            "\",\"png\":" + (kind.suffix.ends_with(L".png") ? "true" : "false") + "}";
   }
   return Hand(json + "]");
 }

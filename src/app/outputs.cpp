@@ -1,12 +1,16 @@
 #include "app/outputs.h"
 
+#include "core/decimal.h"
 #include "core/utf8.h"
 #include "render/colour.h"
+#include "render/exr.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
 #include "render/hillshade.h"
+#include "render/mesh.h"
 #include "render/ramp.h"
 #include "render/raw_heightmap.h"
+#include "render/save_png.h"
 #include "render/sheet.h"
 #include "render/water.h"
 
@@ -38,7 +42,8 @@ std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, progress, error);
+  return MakeHeightmap(map.grid, map.options.sixteenBitHeightmap ? 16 : 8, map.levels, progress,
+                       error);
 }
 
 std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::string* error) {
@@ -54,7 +59,7 @@ std::unique_ptr<Picture> Hillshade(const MapData& map, Progress& progress, std::
 }
 
 std::unique_ptr<Picture> RawHeightmap(const MapData& map, Progress& progress, std::string* error) {
-  return MakeRawHeightmap(map.grid, progress, error);
+  return MakeRawHeightmap(map.grid, map.levels, progress, error);
 }
 
 std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::string* error) {
@@ -63,6 +68,22 @@ std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::
 
 std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
   return MakeFloatHeights(map.grid, progress, error);
+}
+
+std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std::string* error) {
+  return MakeExrHeights(map.grid, progress, error);
+}
+
+std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
+  return MakeMesh(
+      map.grid,
+      {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
+      progress, error);
+}
+
+std::string PngRefusal(uint64_t width, uint64_t height) {
+  const std::string refusal = PngSizeRefusal(width, height);
+  return refusal.empty() ? "" : "PNG: " + refusal;
 }
 
 // The contact sheet, filled as the maps are made.
@@ -97,24 +118,44 @@ std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWid
 bool SheetAlone(const RunOptions& o) { return o.sheet && o.colourMapEnabled && o.heightmapEnabled; }
 
 constexpr OutputKind kOutputKinds[] = {
-    {L"/colour", L" Render.png", "the colour map", true, true,
+    {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
      [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap},
-    {L"/heightmap", L" Heightmap.png", "the heightmap", true, true,
+    {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap},
-    {L"/hillshade", L" Hillshade.png", "the hillshade", false, true,
+    {L"/hillshade", L" Hillshade.png", "the hillshade", false, PngRefusal,
      [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade},
-    {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, false,
+    {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
-    {L"/float", L" Heights.tif", "the float heights", false, false,
+    {L"/float", L" Heights.tif", "the float heights", false, nullptr,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
-    {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, true,
+    {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
      [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
+    {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
+     [](const RunOptions& o) { return o.exrEnabled; }, ExrHeights},
+    {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
+     [](const RunOptions& o) { return o.meshEnabled; }, Mesh},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.
-    {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, true,
+    {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, nullptr,
      [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet},
 };
 
 }  // namespace
+
+float MeshVerticalScale(const RunOptions& options) {
+  // The hillshade's vertical exaggeration, a tenth of a section's side unless /zfactor= says:
+  // 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
+  return static_cast<float>(ZFactorOf(options));
+}
+
+LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
+  if (options.levelsFull) return FullLevelRange(grid);
+  return LevelRange{options.levelsLow, options.levelsHigh};
+}
+
+std::string LevelsLine(const LevelRange& levels) {
+  // Each bound as the option reads it back: the same doubles, so the same levels again.
+  return "Levels: /levels=" + ShortestDecimal(levels.low) + ":" + ShortestDecimal(levels.high);
+}
 
 const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
   if (shade_ != nullptr) return shade_.get();
@@ -147,12 +188,16 @@ std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName)
   return options.outFolder + L"/" + fileName;
 }
 
-std::vector<const OutputKind*> WantedOutputs(const RunOptions& options, bool withPngs) {
+std::vector<const OutputKind*> WantedOutputs(const RunOptions& options) {
   std::vector<const OutputKind*> kinds;
   for (const OutputKind& kind : kOutputKinds) {
-    if ((withPngs || !kind.png) && kind.wanted(options)) kinds.push_back(&kind);
+    if (kind.wanted(options)) kinds.push_back(&kind);
   }
   return kinds;
+}
+
+std::string OutputRefusal(const OutputKind& kind, uint64_t width, uint64_t height) {
+  return kind.refusal != nullptr ? kind.refusal(width, height) : "";
 }
 
 std::vector<std::string> OutputHelpLines() {

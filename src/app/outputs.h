@@ -7,6 +7,7 @@
 #ifndef ZELVO_APP_OUTPUTS_H_
 #define ZELVO_APP_OUTPUTS_H_
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cli/options.h"
 #include "core/progress.h"
 #include "core/raster.h"
+#include "render/heightmap.h"
 #include "render/picture.h"
 #include "terrain/drainage.h"
 
@@ -44,7 +46,19 @@ struct MapData {
   const RunOptions& options;
   const Drainage* drainage = nullptr;  // the map's water, with /rivers
   LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
+  LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
 };
+
+// The units of y of a mesh for a unit of height.
+float MeshVerticalScale(const RunOptions& options);
+
+// The heights a map's heightmaps spread their levels over: the options' range, or with
+// /levels=full the map's own lowest and highest finite heights.
+LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options);
+
+// The line that tells a /levels=full run the range of a map, in a form that gives the same
+// levels again when passed as the option: "Levels: /levels=-0.9993743896484375:1.0625".
+std::string LevelsLine(const LevelRange& levels);
 
 // A file made once for the whole run from all its maps, rather than one for each map.
 class RunOutput {
@@ -62,7 +76,9 @@ struct OutputKind {
   std::wstring_view suffix;  // what follows the description in the file name: L" Heightmap.raw"
   std::string_view help;     // what the file holds, in the help's list of files
   bool byDefault;            // written without its option (unless /colour or /heightmap says not)
-  bool png;                  // a PNG file: not made for a map too large for PNG
+  // Why a map of width x height points cannot be this kind of file, as the end of the sentence
+  // "a map of W x H points cannot be saved as ...", or empty when it can; null: any size can.
+  std::string (*refusal)(uint64_t width, uint64_t height);
   bool (*wanted)(const RunOptions& options);
   // Makes the file's picture from the map, reporting its steps to `progress`. Returns null, with
   // the reason in *error and nothing reported, when there is no memory for it.
@@ -85,9 +101,12 @@ std::wstring OutputFileName(const OutputKind& kind, const std::wstring& descript
 // Where a file of that name is written: in the folder of /out=, or else the current folder.
 std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName);
 
-// The kinds of file the options ask for, in table order, leaving out the PNG files when
-// `withPngs` is false.
-std::vector<const OutputKind*> WantedOutputs(const RunOptions& options, bool withPngs);
+// The kinds of file the options ask for, in table order.
+std::vector<const OutputKind*> WantedOutputs(const RunOptions& options);
+
+// Why a map of width x height points cannot be a file of this kind (see OutputKind::refusal);
+// empty when it can.
+std::string OutputRefusal(const OutputKind& kind, uint64_t width, uint64_t height);
 
 // The help's list of files, a line for each kind: its name pattern and what it holds.
 std::vector<std::string> OutputHelpLines();

@@ -1,5 +1,6 @@
 #include "app/run_images.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -31,8 +32,8 @@ static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
 namespace {
 
 // The kinds of file made for each map, in table order.
-std::vector<const OutputKind*> MapOutputs(const RunOptions& options, bool withPngs) {
-  std::vector<const OutputKind*> kinds = WantedOutputs(options, withPngs);
+std::vector<const OutputKind*> MapOutputs(const RunOptions& options) {
+  std::vector<const OutputKind*> kinds = WantedOutputs(options);
   std::erase_if(kinds, [](const OutputKind* kind) { return kind->begin != nullptr; });
   return kinds;
 }
@@ -88,7 +89,6 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                  std::to_string(kMaxGridPoints) + " points are supported");
     return kExitFailure;
   }
-  // A map no PNG file can hold is refused before any work; only its other files are made.
   // A file made from all the maps, such as the contact sheet, is checked and has its memory before
   // the first map is made: a run that could not finish it is refused at once.
   struct RunFile {
@@ -96,7 +96,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     std::unique_ptr<RunOutput> output;
   };
   std::vector<RunFile> runFiles;
-  for (const OutputKind* kind : WantedOutputs(options, true)) {
+  for (const OutputKind* kind : WantedOutputs(options)) {
     if (kind->begin == nullptr) continue;
     std::string reason;
     std::unique_ptr<RunOutput> output = kind->begin(options, static_cast<uint32_t>(size.width),
@@ -107,12 +107,20 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     }
     runFiles.push_back({kind, std::move(output)});
   }
-  const std::string pngRefusal = PngSizeRefusal(size.width, size.height);
-  const bool withPngs = pngRefusal.empty();
-  if (!withPngs) {
-    ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as PNG: " + pngRefusal);
-    if (MapOutputs(options, false).empty()) return kExitFailure;
+  // Files that cannot hold a map of this size are refused before any work, each reason once;
+  // the map's other files are made.
+  std::vector<const OutputKind*> kinds;
+  std::vector<std::string> refusals;
+  for (const OutputKind* kind : MapOutputs(options)) {
+    const std::string refusal = OutputRefusal(*kind, size.width, size.height);
+    if (refusal.empty()) {
+      kinds.push_back(kind);
+    } else if (std::find(refusals.begin(), refusals.end(), refusal) == refusals.end()) {
+      refusals.push_back(refusal);
+      ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as " + refusal);
+    }
   }
+  if (!refusals.empty() && kinds.empty()) return kExitFailure;
   HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
   if (grid.Data() == nullptr) {
     ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
@@ -132,7 +140,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   }
 
   // A failure is reported, in file order, and the run goes on.
-  bool allWritten = withPngs;
+  bool allWritten = refusals.empty();
   const SaveQueue::Report report = [&](const std::wstring& name, const std::string* failure) {
     if (failure == nullptr) return;
     ConsoleError("zelvo: could not write \"" + EncodeUtf8(name) + "\": " + *failure);
@@ -157,8 +165,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                                                        options.erosionStrength, options.island) +
                                      DescribeRivers(options.riversEnabled, options.riverArea);
     LazyHillshade hillshade(grid, options);
-    const MapData map{grid, options, drainage.get(), &hillshade};
-    for (const OutputKind* kind : MapOutputs(options, withPngs)) {
+    const MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
+    for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
       std::string reason;
@@ -181,6 +189,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     for (RunFile& file : runFiles) {
       file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress);
     }
+    if (options.levelsFull) progress.Note(LevelsLine(map.levels));
     seed = NextSeed(seed);
   }
   // The run's own files, once every map is in.

@@ -2,12 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -17,6 +21,8 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"
+#include "testing/exr_reader.h"
+#include "testing/glb_reader.h"
 #include "testing/png_reader.h"
 #include "testing/run_binary.h"
 #include "testing/sha256.h"
@@ -298,6 +304,33 @@ TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
   EXPECT_STREQ(text, "zelvo: not enough memory for a map of 9 x 5 points (180 bytes)\n");
 }
 
+// A map too large for a mesh file is refused before any work, with the limit named; the run
+// goes on with the map's other files (here it finds no memory for the map) and fails.
+TEST(RunImagesTest, MeshTooLargeIsRefusedUpFront) {
+  RunOptions options;
+  options.widthInSections = 2;
+  options.heightInSections = 1;
+  options.sectionSize = 8192;  // 16385 x 8193 points
+  options.meshEnabled = true;
+  FILE* errors = std::tmpfile();
+  const int saved = dup(2);
+  dup2(fileno(errors), 2);
+  SetAllocationLimit(1 << 20);
+  const ExitStatus status = RunImages(options, SilentProgress());
+  SetAllocationLimit(UINT64_MAX);
+  dup2(saved, 2);
+  close(saved);
+  EXPECT_EQ(status, kExitFailure);
+  char text[512] = {};
+  std::rewind(errors);
+  std::fread(text, 1, sizeof(text) - 1, errors);
+  std::fclose(errors);
+  EXPECT_STREQ(text,
+               "zelvo: a map of 16385 x 8193 points cannot be saved as a mesh: a GLB file holds "
+               "at most 4 GiB, 71581695 points of terrain\n"
+               "zelvo: not enough memory for a map of 16385 x 8193 points (536969220 bytes)\n");
+}
+
 // Runs through the binary, where files are written on several threads at once.
 class RunImagesBinaryTest : public testing::BinaryTest {};
 
@@ -309,6 +342,7 @@ TEST_F(RunImagesBinaryTest, ThreadsChangeNothingButTheTime) {
       "/seed=-2 /multiple=4 /sectionsize=32 /colour /compression=0 /threads=3",
       "/seed=9 /multiple=2 /sectionsize=64 /heightmap /compression=9 /wrap /nosea",
       "/seed=12 /multiple=3 /sectionsize=64 /rivers=100 /raw /float /hwrap",
+      "/seed=5 /multiple=3 /sectionsize=32 /bits=16 /raw /levels=full /exr /mesh /hwrap",
   };
   for (const char* c : cases) {
     std::vector<std::string> arguments;
@@ -356,6 +390,33 @@ TEST_F(RunImagesBinaryTest, CompressionKeepsThePixels) {
     }
     size = bytes;
   }
+}
+
+// The EXR file and the mesh fail as every file does: reported in file order, the run going on
+// with the next file, status 1, nothing left under a final name or a temporary one.
+TEST_F(RunImagesBinaryTest, ExrAndMeshFailuresAreReportedAndTheRunGoesOn) {
+  std::filesystem::create_directory(folder_ / "Seed=5 Roughness=0.55 Heights.exr");
+  // Beyond 16 KiB a write fails as on a full disk: the meshes of 33 x 17 points (18 KiB of
+  // positions alone) do not fit, the other files do.
+  testing::Launch launch(
+      {"/seed=5", "/multiple=2", "/width=2", "/height=1", "/sectionsize=16", "/exr", "/mesh"});
+  launch.inChild = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{16384, 16384};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const testing::Result r = Run(launch);
+  EXPECT_EQ(r.err,
+            "zelvo: could not write \"Seed=5 Roughness=0.55 Heights.exr\": Is a directory\n"
+            "zelvo: could not write \"Seed=5 Roughness=0.55 Terrain.glb\": File too large\n"
+            "zelvo: could not write \"Seed=6 Roughness=0.55 Terrain.glb\": File too large\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Files(),
+            (std::set<std::string>{
+                "Seed=5 Roughness=0.55 Render.png", "Seed=5 Roughness=0.55 Heightmap.png",
+                "Seed=5 Roughness=0.55 Heights.exr", "Seed=6 Roughness=0.55 Render.png",
+                "Seed=6 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Heights.exr"}));
+  EXPECT_TRUE(testing::ReadExr((folder_ / "Seed=6 Roughness=0.55 Heights.exr").string()).ok);
 }
 
 class HeightsBinaryTest : public testing::BinaryTest {
@@ -442,6 +503,148 @@ TEST_F(HeightsBinaryTest, MapNoPngCanHoldStillGetsItsOtherFiles) {
   EXPECT_TRUE(tiff.ok);
   EXPECT_EQ(tiff.width, 1000002u);
   EXPECT_EQ(tiff.height, 2u);
+}
+
+// With /levels=full each map's heightmaps span its own heights: its lowest point is level 0 and
+// its highest the top level, in the PNG and the RAW file alike, and the range used is printed
+// after the map's progress lines, as the heights themselves.
+TEST_F(HeightsBinaryTest, FullLevelsOverTwoMaps) {
+  const testing::Result r =
+      Run(testing::Tiny({"/seed=3", "/multiple=2", "/bits=16", "/raw", "/levels=full"}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  const std::string progress =
+      "Generating..\n"
+      "Colourising.....\n"
+      "Compressing...\n"
+      "Building heightmap.....\n"
+      "Compressing...\n"
+      "Building RAW heightmap.....\n"
+      "Levels: /levels=";
+  size_t at = 0;  // where the next map's lines begin in standard output
+  for (const int seed : {3, 4}) {
+    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
+    uint32_t width, height;
+    const std::vector<float> heights =
+        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
+                  &width, &height);
+    const auto [low, high] = std::minmax_element(heights.begin(), heights.end());
+
+    ASSERT_EQ(r.out.compare(at, progress.size(), progress), 0) << r.out;
+    const size_t from = at + progress.size();
+    const size_t colon = r.out.find(':', from);
+    const size_t end = r.out.find('\n', from);
+    ASSERT_LT(colon, end) << r.out;
+    EXPECT_EQ(std::stod(r.out.substr(from, colon - from)), *low) << r.out;
+    EXPECT_EQ(std::stod(r.out.substr(colon + 1, end - colon - 1)), *high) << r.out;
+    at = end + 1;
+
+    const std::vector<uint16_t> raw = RawLevels(name + " Heightmap.raw");
+    const testing::DecodedPng png =
+        testing::ReadPng((folder_ / (name + " Heightmap.png")).string());
+    ASSERT_TRUE(png.ok) << name;
+    ASSERT_EQ(raw.size(), heights.size()) << name;
+    ASSERT_EQ(png.samples.size(), 2 * heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(png.samples[2 * i] << 8 | png.samples[2 * i + 1], raw[i]) << name << " " << i;
+      // Evenly spread: a level's place among all of them is its height's among the heights.
+      const double share = (heights[i] - *low) / (static_cast<double>(*high) - *low);
+      EXPECT_EQ(raw[i], static_cast<uint16_t>(share * 65535)) << name << " " << i;
+    }
+    EXPECT_EQ(raw[low - heights.begin()], 0) << name;
+    EXPECT_EQ(raw[high - heights.begin()], 65535) << name;
+  }
+  EXPECT_EQ(at, r.out.size()) << r.out;
+}
+
+// The EXR file and the mesh are made after the PNG files, each a step of its own, and hold the
+// map: the EXR file its heights bit for bit, as the float TIFF does, and the mesh a vertex per
+// point at the height times the vertical scale (a tenth of the section size), with the colour
+// map as its texture.
+TEST_F(HeightsBinaryTest, ExrAndMeshOverTwoMaps) {
+  const testing::Result r =
+      Run(testing::Tiny({"/seed=3", "/multiple=2", "/colour", "/mesh", "/exr", "/float"}));
+  const std::string oneMap =
+      "Generating..\n"
+      "Colourising.....\n"
+      "Compressing...\n"
+      "Building float heights.....\n"
+      "Building EXR heights.....\n"
+      "Building mesh.....\n";
+  EXPECT_EQ(r.out, oneMap + oneMap);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::set<std::string> expected;
+  for (const char* seed : {"3", "4"}) {
+    for (const char* kind : {" Render.png", " Heights.tif", " Heights.exr", " Terrain.glb"}) {
+      expected.insert(std::string("Seed=") + seed + " Roughness=0.55" + kind);
+    }
+  }
+  ASSERT_EQ(Files(), expected);
+
+  for (const int seed : {3, 4}) {
+    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
+    uint32_t width, height;
+    const std::vector<float> heights =
+        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
+                  &width, &height);
+    const testing::DecodedExr exr = testing::ReadExr((folder_ / (name + " Heights.exr")).string());
+    ASSERT_TRUE(exr.ok) << name << exr.error;
+    ASSERT_EQ(exr.values.size(), heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(exr.values[i]), std::bit_cast<uint32_t>(heights[i]))
+          << name << " point " << i;
+    }
+
+    const testing::Glb glb = testing::ReadGlb(Bytes(name + " Terrain.glb"));
+    ASSERT_EQ(glb.error, "") << name;
+    const nlohmann::json& attributes = glb.gltf["meshes"][0]["primitives"][0]["attributes"];
+    const std::vector<float> positions = glb.Accessor<float>(attributes["POSITION"]);
+    ASSERT_EQ(positions.size(), 3 * heights.size()) << name;
+    for (size_t i = 0; i < heights.size(); ++i) {
+      EXPECT_EQ(positions[3 * i], static_cast<float>(i % width)) << name << " point " << i;
+      EXPECT_EQ(positions[3 * i + 1], heights[i] * 0.4f) << name << " point " << i;
+      EXPECT_EQ(positions[3 * i + 2], static_cast<float>(i / width)) << name << " point " << i;
+    }
+    // The texture is the colour map's picture.
+    const nlohmann::json& image = glb.gltf["images"][0];
+    EXPECT_EQ(testing::PixelsSha256(testing::ReadPngBytes(glb.View(image["bufferView"]))),
+              testing::PixelsSha256(testing::ReadPng((folder_ / (name + " Render.png")).string())))
+        << name;
+  }
+}
+
+// The Khronos glTF validator finds no error in a mesh, on a map that wraps and one that does not,
+// where node and the validator are installed (npm ci --prefix tools/gltf).
+TEST_F(HeightsBinaryTest, MeshPassesTheKhronosValidator) {
+  const std::string tools = ZELVO_TOOLS_DIR "/gltf";
+  if (std::system("node --version > /dev/null 2>&1") != 0 ||
+      !std::filesystem::exists(tools + "/node_modules/gltf-validator")) {
+    GTEST_SKIP() << "node or the glTF validator is not installed: npm ci --prefix tools/gltf";
+  }
+  for (const char* options : {"/seed=6 /width=3 /height=2 /sectionsize=16",
+                              "/seed=7 /sectionsize=8 /wrap /nosea /waterlevel=0.4"}) {
+    folder_.Reset();
+    std::vector<std::string> arguments{"/mesh", "/heightmap"};
+    std::istringstream words(options);
+    for (std::string word; words >> word;) arguments.push_back(word);
+    ASSERT_EQ(Run(arguments).status, 0) << options;
+    std::string glb;
+    for (const std::string& name : Files()) {
+      if (name.ends_with(" Terrain.glb")) glb = (folder_ / name).string();
+    }
+    ASSERT_NE(glb, "") << options;
+    const std::string command = "node '" + tools + "/validate.js' '" + glb + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << options << "\n" << report;
+    EXPECT_NE(report.find(": 0 errors, 0 warnings,"), std::string::npos) << options << report;
+    std::cout << report;
+  }
 }
 
 }  // namespace

@@ -111,6 +111,9 @@ TEST_F(ZelvoMainTest, RejectedArgumentPointsToTheHelp) {
 
 // The line between the rejection and the pointer to the help says what the option accepts.
 TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
+  constexpr const char* kLevels =
+      "/levels must be full, or A:B with two numbers, the heights of the lowest and the highest "
+      "level (for example /levels=-1:1.5)";
   static const struct {
     const char* argument;
     const char* reason;
@@ -137,6 +140,15 @@ TEST_F(ZelvoMainTest, ReasonForEachRejectedArgument) {
       {"/?x", "\"/?x\" is not an option"},
       {"/", "\"/\" is not an option"},
       {"/w\xC3\x84p", "\"/w\xC3\x84p\" is not an option"},  // as typed, in UTF-8
+      {"/levels=", kLevels},
+      {"/levels", kLevels},
+      {"/levels=a:b", kLevels},
+      {"/LEVELS=full2", kLevels},
+      {"/levels=0:1x", kLevels},
+      {"/levels=1:1", "/levels must be A:B with A below B"},
+      {"/levels=2:1", "/levels must be A:B with A below B"},
+      {"/exr=1", "/exr takes no value"},
+      {"/mesh=yes", "/mesh takes no value"},
   };
   for (const auto& c : cases) {
     const Result r = Run({"/seed=1", c.argument, "/width=0"});  // the first rejection counts

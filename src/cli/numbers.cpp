@@ -54,7 +54,7 @@ int32_t ReadInteger(std::wstring_view text, size_t* used) {
   return static_cast<int32_t>(value);
 }
 
-float ReadReal(std::wstring_view text, size_t* used) {
+double ReadDouble(std::wstring_view text, size_t* used) {
   const size_t length = text.size();
   const bool negative = SkipSpaceAndSign(text);
   if (used != nullptr) *used = 0;
@@ -75,7 +75,7 @@ float ReadReal(std::wstring_view text, size_t* used) {
       --exponent;
     }
   }
-  if (!any_digit) return 0.0f;
+  if (!any_digit) return 0.0;
 
   // An exponent counts only with at least one digit; otherwise the number ends before its letter.
   if (i < text.size() &&
@@ -97,9 +97,9 @@ float ReadReal(std::wstring_view text, size_t* used) {
   }
   if (used != nullptr) *used = length - text.size() + i;
 
-  const float zero = negative ? -0.0f : 0.0f;
-  const float infinity =
-      negative ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+  const double zero = negative ? -0.0 : 0.0;
+  const double infinity =
+      negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   while (!digits.empty() && digits.back() == '0') {
     digits.pop_back();
     ++exponent;
@@ -121,10 +121,14 @@ float ReadReal(std::wstring_view text, size_t* used) {
   // A standard library without from_chars for doubles (the browser page's, built with
   // emscripten): its C library's strtod rounds correctly too, and the page never leaves the "C"
   // locale, whose decimal point the digits use. Beyond the double range strtod gives infinity,
-  // or zero or a subnormal, which the rounding to float makes zero as well.
+  // or zero or a subnormal.
   value = std::strtod(digits.c_str(), nullptr);
 #endif
-  return RoundToFloat(negative ? -value : value);
+  return negative ? -value : value;
+}
+
+float ReadReal(std::wstring_view text, size_t* used) {
+  return RoundToFloat(ReadDouble(text, used));
 }
 
 }  // namespace zelvo

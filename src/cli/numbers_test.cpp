@@ -100,6 +100,30 @@ TEST(ReadRealTest, RoundsToDoubleThenToFloat) {
   EXPECT_TRUE(std::signbit(ReadReal(L"-0")));
 }
 
+// The double reader keeps what the float reader rounds away: its precision and its range.
+TEST(ReadDoubleTest, KeepsTheDouble) {
+  const double inf = std::numeric_limits<double>::infinity();
+  static const struct {
+    std::wstring text;
+    double value;
+    size_t used;
+  } cases[] = {
+      {L"0.1", 0.1, 3},
+      {L"-0.9993743896484375", -0.9993743896484375, 19},
+      {L"1.0000000596046447753906251", 1.0000000596046448, 27},
+      {L"1e300", 1e300, 5},
+      {L"-1e400", -inf, 6},
+      {L"1e-400", 0.0, 6},
+      {L"2.5:3", 2.5, 3},
+      {L"full", 0.0, 0},
+  };
+  for (const auto& c : cases) {
+    size_t used = 99;
+    EXPECT_EQ(ReadDouble(c.text, &used), c.value) << std::string(c.text.begin(), c.text.end());
+    EXPECT_EQ(used, c.used) << std::string(c.text.begin(), c.text.end());
+  }
+}
+
 // How much of the text each reader used: all of it only when the text is wholly a number.
 TEST(ReadersTest, ReportTheTextTheyUsed) {
   static const struct {

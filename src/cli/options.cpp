@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <cmath>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,8 @@ constexpr Switch kSwitches[] = {
     {L"hillshade", &RunOptions::hillshadeEnabled, true, &RunOptions::hillshadeEnabled, true},
     {L"shade", &RunOptions::shade, true, &RunOptions::shade, true},
     {L"multidirectional", &RunOptions::multidirectional, true, &RunOptions::multidirectional, true},
+    {L"exr", &RunOptions::exrEnabled, true, &RunOptions::exrEnabled, true},
+    {L"mesh", &RunOptions::meshEnabled, true, &RunOptions::meshEnabled, true},
     {L"quiet", &RunOptions::quiet, true, &RunOptions::quiet, true},
     {L"strict", &RunOptions::strict, true, &RunOptions::strict, true},
     {L"sheet", &RunOptions::sheet, true, &RunOptions::sheet, true},
@@ -166,6 +169,50 @@ bool StartsWithFolded(std::wstring_view text, std::wstring_view keyword) {
   return true;
 }
 
+// Options of the form keyword=value whose value has a form of its own, read by a function that
+// sets the options, or returns false, leaving *reason as the option's `accepts` or saying more.
+struct Reader {
+  std::wstring_view keyword;
+  bool (*read)(std::wstring_view value, RunOptions& options, std::string* reason);
+  const char* accepts;  // what the value must be, for the reason: "full, or A:B ..."
+};
+
+// Whether `text` is wholly a finite decimal number, read into *value.
+bool ReadWholeNumber(std::wstring_view text, double* value) {
+  size_t used = 0;
+  *value = ReadDouble(text, &used);
+  return used != 0 && used == text.size() && std::isfinite(*value);
+}
+
+// "full", or "A:B" with A below B.
+bool ReadLevels(std::wstring_view value, RunOptions& options, std::string* reason) {
+  if (value.size() == 4 && StartsWithFolded(value, L"full")) {
+    options.levelsFull = true;
+    return true;
+  }
+  const size_t colon = value.find(L':');
+  double low = 0;
+  double high = 0;
+  if (colon == std::wstring_view::npos || !ReadWholeNumber(value.substr(0, colon), &low) ||
+      !ReadWholeNumber(value.substr(colon + 1), &high)) {
+    return false;
+  }
+  if (!(low < high)) {
+    *reason = "/levels must be A:B with A below B";
+    return false;
+  }
+  options.levelsFull = false;
+  options.levelsLow = low;
+  options.levelsHigh = high;
+  return true;
+}
+
+constexpr Reader kReaders[] = {
+    {L"levels=", ReadLevels,
+     "full, or A:B with two numbers, the heights of the lowest and the highest level (for "
+     "example /levels=-1:1.5)"},
+};
+
 bool IsOption(std::wstring_view argument) {
   return !argument.empty() && (argument.front() == L'/' || argument.front() == L'-');
 }
@@ -243,6 +290,9 @@ std::string ReasonForUnknown(std::wstring_view argument) {
   }
   for (const Text& t : kTexts) {
     if (named(t.keyword)) return OptionName(t.keyword) + " must name " + t.names;
+  }
+  for (const Reader& r : kReaders) {
+    if (named(r.keyword)) return OptionName(r.keyword) + " must be " + r.accepts;
   }
   std::string values;
   std::wstring_view valueSwitch;
@@ -366,6 +416,13 @@ bool ApplyOption(std::wstring_view argument, RunOptions& options,
     options.*f.value = value;
     return true;
   }
+  for (const Reader& r : kReaders) {
+    if (!StartsWithFolded(keyword, r.keyword)) continue;
+    std::string why = OptionName(r.keyword) + " must be " + r.accepts;
+    if (r.read(keyword.substr(r.keyword.size()), options, &why)) return true;
+    if (reason != nullptr) *reason = why;
+    return false;
+  }
   for (const Text& t : kTexts) {
     if (!StartsWithFolded(keyword, t.keyword) || keyword.size() == t.keyword.size()) continue;
     options.*t.field = keyword.substr(t.keyword.size());
@@ -404,6 +461,7 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
   }
   RunOptions scratch;
   std::vector<ParseWarning> unused;
+  std::string reason;
   if (const ParseResult::Stop request = RequestOf(option);
       request == ParseResult::Stop::kHelp || request == ParseResult::Stop::kUsage) {
     warning.meant = L"--help";

@@ -49,6 +49,14 @@ struct RunOptions {
   bool multidirectional = false;     // /multidirectional: four lights instead of one
   bool customRamp = false;           // /ramp=: the colour map coloured by `ramp`
   RampFile ramp = {};
+  bool exrEnabled = false;   // /exr: also an EXR file of the heights for every map
+  bool meshEnabled = false;  // /mesh: also a GLB mesh of the terrain for every map
+  // /levels=: the heights that the heightmap's lowest and highest levels (0 and 255, or 65535)
+  // stand for, in the PNG and the RAW file alike; between them the levels are spread evenly.
+  // With levelsFull each map takes its own lowest and highest finite heights instead.
+  double levelsLow = 0.0;
+  double levelsHigh = 1.0;  // above levelsLow; both finite
+  bool levelsFull = false;  // /levels=full
 };
 
 // The hillshade's z-factor the options ask for: /zfactor=, or sectionSize / 10 so that the same

@@ -136,6 +136,8 @@ TEST(ParseArgumentsTest, RejectsTheFirstBadArgumentAsTyped) {
       {{L"/bits=16", L"/bits=32"}, L"/bits=32"},
       {{L"/raw=1"}, L"/raw=1"},
       {{L"/floats"}, L"/floats"},
+      {{L"/exr=1"}, L"/exr=1"},
+      {{L"/meshes"}, L"/meshes"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);
@@ -199,6 +201,7 @@ TEST(ParseArgumentsTest, Settings) {
       {{L"/raw"}, {.rawEnabled = true}},
       {{L"-FLOAT", L"/Raw"}, {.rawEnabled = true, .floatEnabled = true}},
       {{L"/colour", L"/float"}, {.heightmapEnabled = false, .floatEnabled = true}},
+      {{L"/EXR", L"-mesh"}, {.exrEnabled = true, .meshEnabled = true}},
       {{L"/QUIET", L"-sheet"}, {.quiet = true, .sheet = true}},
       {{L"/out=maps/new", L"/strict"}, {.strict = true, .outFolder = L"maps/new"}},
       {{L"/out=a", L"-OUT=b c/"}, {.outFolder = L"b c/"}},
@@ -226,6 +229,8 @@ TEST(ParseArgumentsTest, Settings) {
     EXPECT_EQ(o.sixteenBitHeightmap, e.sixteenBitHeightmap) << Show(c.arguments);
     EXPECT_EQ(o.rawEnabled, e.rawEnabled) << Show(c.arguments);
     EXPECT_EQ(o.floatEnabled, e.floatEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.exrEnabled, e.exrEnabled) << Show(c.arguments);
+    EXPECT_EQ(o.meshEnabled, e.meshEnabled) << Show(c.arguments);
     EXPECT_EQ(o.quiet, e.quiet) << Show(c.arguments);
     EXPECT_EQ(o.strict, e.strict) << Show(c.arguments);
     EXPECT_EQ(o.sheet, e.sheet) << Show(c.arguments);
@@ -275,6 +280,57 @@ TEST(ParseArgumentsTest, CompressionAndThreads) {
     ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
     EXPECT_EQ(result.options.compressionLevel, c.compression) << Show(c.arguments);
     EXPECT_EQ(result.options.parallelSaves, c.threads) << Show(c.arguments);
+  }
+}
+
+// The heights of the heightmap's lowest and highest levels: "full" or two whole numbers, the
+// first below the second; anything else is rejected with what the option takes.
+TEST(ParseArgumentsTest, Levels) {
+  constexpr const char* takes =
+      "/levels must be full, or A:B with two numbers, the heights of the lowest and the highest "
+      "level (for example /levels=-1:1.5)";
+  constexpr const char* order = "/levels must be A:B with A below B";
+  constexpr const char* accepted = nullptr;
+  const struct {
+    std::vector<std::wstring> arguments;
+    const char* reason;  // the reason of the rejection; null when accepted
+    double low = 0, high = 0;
+    bool full = false;
+  } cases[] = {
+      {{}, accepted, 0.0, 1.0, false},
+      {{L"/levels=full"}, accepted, 0.0, 1.0, true},
+      {{L"-LEVELS=Full"}, accepted, 0.0, 1.0, true},
+      {{L"/levels=-1:1.5"}, accepted, -1.0, 1.5, false},
+      {{L"/levels=0.1:2e1"}, accepted, 0.1, 20.0, false},  // the double nearest 0.1, not the float
+      {{L"/levels=full", L"/levels=-0.5:1"}, accepted, -0.5, 1.0, false},
+      {{L"/levels=-0.5:1", L"/levels=full"}, accepted, -0.5, 1.0, true},
+      {{L"levels=full"}, accepted, 0.0, 1.0, false},  // not an option: skipped
+      {{L"/levels=1:1"}, order},
+      {{L"/levels=2:1"}, order},
+      {{L"/levels=-0:0"}, order},
+      {{L"/levels="}, takes},
+      {{L"/levels=a:b"}, takes},
+      {{L"/levels=full2"}, takes},
+      {{L"/levels=0:1x"}, takes},
+      {{L"/levels=0:"}, takes},
+      {{L"/levels=:1"}, takes},
+      {{L"/levels=0:1:2"}, takes},
+      {{L"/levels=0,1"}, takes},
+      {{L"/levels=0:1e999"}, takes},  // not finite
+      {{L"/levels=inf:nan"}, takes},
+      {{L"/levels"}, takes},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = Parse(c.arguments);
+    if (c.reason != accepted) {
+      EXPECT_EQ(result.stop, ParseResult::Stop::kRejected) << Show(c.arguments);
+      EXPECT_EQ(result.reason, c.reason) << Show(c.arguments);
+      continue;
+    }
+    ASSERT_EQ(result.stop, ParseResult::Stop::kNone) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsLow, c.low) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsHigh, c.high) << Show(c.arguments);
+    EXPECT_EQ(result.options.levelsFull, c.full) << Show(c.arguments);
   }
 }
 

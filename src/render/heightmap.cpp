@@ -1,5 +1,8 @@
 #include "render/heightmap.h"
 
+#include <cmath>
+#include <limits>
+
 #include "render/save_png.h"
 
 namespace zelvo {
@@ -40,27 +43,62 @@ uint16_t Level16(float height) {
   return static_cast<uint16_t>(static_cast<double>(c) * 65535.0);
 }
 
+uint16_t RangeLevel(float height, const LevelRange& range, uint32_t top) {
+  const double t = (static_cast<double>(height) - range.low) / (range.high - range.low);
+  // A NaN fails the first test and goes to 0, since a NaN cannot be converted to an integer.
+  const double clamped = t > 0.0 ? (t < 1.0 ? t : 1.0) : 0.0;
+  return static_cast<uint16_t>(static_cast<uint32_t>(clamped * top));
+}
+
+LevelRange FullLevelRange(const HeightGrid& grid) {
+  float low = std::numeric_limits<float>::infinity();
+  float high = -std::numeric_limits<float>::infinity();
+  const float* heights = grid.Data();
+  for (size_t i = 0; i < grid.Count(); ++i) {
+    const float h = heights[i];
+    if (!std::isfinite(h)) continue;
+    low = h < low ? h : low;
+    high = h > high ? h : high;
+  }
+  if (low > high) return LevelRange{};
+  return LevelRange{low, high};
+}
+
 void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor,
                     Progress& progress) {
   ConvertRows(grid, output, progress, kHeightmapText.title,
               [floor](float height) { return GreyLevel(height, floor); });
 }
 
-std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits, Progress& progress,
+std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits,
+                                       const LevelRange& range, Progress& progress,
                                        std::string* error) {
+  // The default range keeps its own conversions, which skip the division.
+  const bool byDefault = range == LevelRange{};
   if (bits == 16) {
+    if (byDefault) {
+      return MakeRasterPicture<uint16_t>(
+          grid, kHeightmapText, SaveGrey16Png, [](float height) { return Level16(height); },
+          progress, error);
+    }
     return MakeRasterPicture<uint16_t>(
-        grid, kHeightmapText, SaveGrey16Png, [](float height) { return Level16(height); }, progress,
-        error);
+        grid, kHeightmapText, SaveGrey16Png,
+        [range](float height) { return RangeLevel(height, range, 65535); }, progress, error);
+  }
+  if (byDefault) {
+    return MakeRasterPicture<uint8_t>(
+        grid, kHeightmapText, SaveGrey8Png, [](float height) { return GreyLevel(height, 0.0f); },
+        progress, error);
   }
   return MakeRasterPicture<uint8_t>(
-      grid, kHeightmapText, SaveGrey8Png, [](float height) { return GreyLevel(height, 0.0f); },
+      grid, kHeightmapText, SaveGrey8Png,
+      [range](float height) { return static_cast<uint8_t>(RangeLevel(height, range, 255)); },
       progress, error);
 }
 
 bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
                     std::string* error) {
-  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, progress, error);
+  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, LevelRange{}, progress, error);
   return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 

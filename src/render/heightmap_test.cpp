@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/save_png.h"
 #include "testing/png_reader.h"
@@ -59,6 +61,30 @@ TEST(Level16Test, Table) {
   }
 }
 
+// Over the default range, 0 to 1, the general mapping gives exactly the heightmap's own levels,
+// which the default run keeps using: checked on a spread of floats over the whole range and at
+// every level's boundary, a few floats either side, where a rounding difference would show.
+TEST(RangeLevelTest, DefaultRangeIsTheHeightmapsOwnLevels) {
+  std::vector<float> heights = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity(), -0.0f, 1e-45f};
+  for (uint32_t bits = 0; bits <= std::bit_cast<uint32_t>(1.5f); bits += 4099) {
+    heights.push_back(std::bit_cast<float>(bits));
+    heights.push_back(-std::bit_cast<float>(bits));
+  }
+  for (const double top : {255.0, 65535.0}) {
+    for (int level = 1; level <= top; ++level) {
+      float h = static_cast<float>(level / top);
+      for (int i = 0; i < 3; ++i) h = std::nextafter(h, 0.0f);
+      for (int i = 0; i < 6; ++i, h = std::nextafter(h, 2.0f)) heights.push_back(h);
+    }
+  }
+  const LevelRange range;
+  for (const float h : heights) {
+    ASSERT_EQ(RangeLevel(h, range, 255), GreyLevel(h, 0.0f)) << h;
+    ASSERT_EQ(RangeLevel(h, range, 65535), Level16(h)) << h;
+  }
+}
+
 // A 3 x 2 grid whose levels all differ, so that a flipped row order or a mirrored column shows at
 // once, read back with libpng: grey (colour type 0, not a palette) at the asked depth.
 TEST(HeightmapFileTest, RoundTripIsGreyTopRowFirst) {
@@ -75,7 +101,8 @@ TEST(HeightmapFileTest, RoundTripIsGreyTopRowFirst) {
   const testing::TempFolder folder;
   for (const auto& c : cases) {
     std::string error;
-    const std::unique_ptr<Picture> picture = MakeHeightmap(grid, c.bits, SilentProgress(), &error);
+    const std::unique_ptr<Picture> picture =
+        MakeHeightmap(grid, c.bits, LevelRange{}, SilentProgress(), &error);
     ASSERT_NE(picture, nullptr) << c.bits << error;
     ASSERT_TRUE(
         picture->Save((folder / "map Heightmap.png").wstring(), kDefaultCompressionLevel, &error))

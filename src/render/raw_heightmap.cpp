@@ -7,7 +7,6 @@
 
 #include "core/output_file.h"
 #include "core/utf8.h"
-#include "render/heightmap.h"
 
 namespace zelvo {
 
@@ -23,11 +22,18 @@ bool SaveRaw(const Raster<uint16_t>& levels, const std::wstring& fileName, int,
 
 }  // namespace
 
-std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, Progress& progress,
-                                          std::string* error) {
+std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, const LevelRange& range,
+                                          Progress& progress, std::string* error) {
+  constexpr PictureText kText{"Building RAW heightmap", "",
+                              "not enough memory for the RAW heightmap"};
+  // The default range keeps its own conversion, which skips the division.
+  if (range == LevelRange{}) {
+    return MakeRasterPicture<uint16_t>(
+        grid, kText, SaveRaw, [](float height) { return Level16(height); }, progress, error);
+  }
   return MakeRasterPicture<uint16_t>(
-      grid, {"Building RAW heightmap", "", "not enough memory for the RAW heightmap"}, SaveRaw,
-      [](float height) { return Level16(height); }, progress, error);
+      grid, kText, SaveRaw, [range](float height) { return RangeLevel(height, range, 65535); },
+      progress, error);
 }
 
 bool WriteRawLevels(const Raster<uint16_t>& levels, FILE* stream, std::string* error) {

@@ -9,15 +9,16 @@
 #include <string>
 
 #include "core/raster.h"
+#include "render/heightmap.h"
 #include "render/picture.h"
 
 namespace zelvo {
 
-// Makes the RAW heightmap of `grid` (levels of Level16), reporting the step "Building RAW
-// heightmap" with a unit per row. Returns null, with the reason in *error and nothing reported,
-// when there is no memory for the levels.
-std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, Progress& progress,
-                                          std::string* error);
+// Makes the RAW heightmap of `grid`, the 16-bit levels of the heightmap over `range`, reporting
+// the step "Building RAW heightmap" with a unit per row. Returns null, with the reason in *error
+// and nothing reported, when there is no memory for the levels.
+std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, const LevelRange& range,
+                                          Progress& progress, std::string* error);
 
 // Writes `levels` into `stream` as little-endian 16-bit values, row 0 first, and flushes it.
 // Returns false, with the reason in *error, when a write failed.

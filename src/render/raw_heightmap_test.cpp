@@ -20,7 +20,8 @@ TEST(RawHeightmapTest, LittleEndianLevelsTopRowFirstWithoutHeader) {
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   const testing::TempFolder folder;
   std::string error;
-  const std::unique_ptr<Picture> picture = MakeRawHeightmap(grid, SilentProgress(), &error);
+  const std::unique_ptr<Picture> picture =
+      MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   ASSERT_TRUE(picture->Save((folder / "map Heightmap.raw").wstring(), 0, &error)) << error;
 
@@ -50,7 +51,7 @@ TEST(RawHeightmapTest, WriteFailuresAreReported) {
   std::fclose(full);
 
   const testing::TempFolder folder;
-  EXPECT_FALSE(MakeRawHeightmap(grid, SilentProgress(), &error)
+  EXPECT_FALSE(MakeRawHeightmap(grid, LevelRange{}, SilentProgress(), &error)
                    ->Save((folder / "no" / "x.raw").wstring(), 0, &error));
   EXPECT_EQ(error, "No such file or directory");
 }

@@ -2,6 +2,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -57,6 +58,44 @@ long DLL_CALLCONV SinkTell(fi_handle handle) {
   return std::ftell(static_cast<Sink*>(handle)->stream);
 }
 
+// What the library's writes go through when it encodes into memory: the bytes and the place of
+// the next write, which a seek may move back but not beyond the end.
+struct MemorySink {
+  std::string* bytes;
+  size_t position;
+};
+
+unsigned DLL_CALLCONV MemoryRead(void*, unsigned, unsigned, fi_handle) { return 0; }
+
+unsigned DLL_CALLCONV MemoryWrite(void* buffer, unsigned size, unsigned count, fi_handle handle) {
+  MemorySink& sink = *static_cast<MemorySink*>(handle);
+  const size_t length = size_t{size} * count;
+  const char* data = static_cast<const char*>(buffer);
+  if (sink.position == sink.bytes->size()) {
+    sink.bytes->append(data, length);
+  } else {
+    const size_t over = std::min(length, sink.bytes->size() - sink.position);
+    sink.bytes->replace(sink.position, over, data, over);
+    sink.bytes->append(data + over, length - over);
+  }
+  sink.position += length;
+  return count;
+}
+
+int DLL_CALLCONV MemorySeek(fi_handle handle, long offset, int origin) {
+  MemorySink& sink = *static_cast<MemorySink*>(handle);
+  const long base = origin == SEEK_SET   ? 0
+                    : origin == SEEK_CUR ? static_cast<long>(sink.position)
+                                         : static_cast<long>(sink.bytes->size());
+  if (base + offset < 0 || base + offset > static_cast<long>(sink.bytes->size())) return -1;
+  sink.position = static_cast<size_t>(base + offset);
+  return 0;
+}
+
+long DLL_CALLCONV MemoryTell(fi_handle handle) {
+  return static_cast<long>(static_cast<MemorySink*>(handle)->position);
+}
+
 // Owns a bitmap of the library for one save.
 struct Bitmap {
   FIBITMAP* handle;
@@ -98,8 +137,14 @@ int PngSaveFlags(int compressionLevel) {
   return compressionLevel <= 0 ? PNG_Z_NO_COMPRESSION : compressionLevel;
 }
 
-bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
-                std::string* error) {
+namespace {
+
+// Makes the library's bitmap of `image` and has the library encode it through `io`. Returns
+// false, with the reason in *error, when the picture is too large for the format or the library,
+// no bitmap was made or the library refused; whether the writes reached their end is the
+// caller's to check.
+bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeImageIO& io,
+            fi_handle handle, std::string* error) {
   if (format == FileFormat::kPng) {
     *error = PngSizeRefusal(image.width, image.height);
     if (!error->empty()) return false;
@@ -121,23 +166,56 @@ bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FIL
     *error = LibraryFailure("the image library could not make a bitmap");
     return false;
   }
-  Sink sink{stream, 0};
-  FreeImageIO io{SinkRead, SinkWrite, SinkSeek, SinkTell};
-  const bool saved =
-      format == FileFormat::kPng
-          ? FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, &sink,
-                                   PngSaveFlags(compressionLevel))
-          : FreeImage_SaveToHandle(FIF_TIFF, bitmap.handle, &io, &sink, TIFF_ADOBE_DEFLATE);
-  if (sink.error == 0 && std::fflush(stream) != 0) sink.error = errno != 0 ? errno : EIO;
-  if (sink.error != 0) {
-    *error = std::strerror(sink.error);
-    return false;
+  bool saved = false;
+  switch (format) {
+    case FileFormat::kPng:
+      saved = FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, handle,
+                                     PngSaveFlags(compressionLevel));
+      break;
+    case FileFormat::kTiff:
+      saved = FreeImage_SaveToHandle(FIF_TIFF, bitmap.handle, &io, handle, TIFF_ADOBE_DEFLATE);
+      break;
+    case FileFormat::kExr:
+      // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
+      // compressor: the library's lossless choices, zip and piz, save 3 % of the bytes of a
+      // default map for 90 and 200 times the time of storing them as they are, and 3 to 7 times
+      // what the whole float TIFF costs. A bitmap of floats gets the one channel Y.
+      saved = FreeImage_SaveToHandle(FIF_EXR, bitmap.handle, &io, handle, EXR_FLOAT | EXR_NONE);
+      break;
   }
   if (!saved) {
     *error = LibraryFailure("the image library could not encode the image");
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
+                std::string* error) {
+  Sink sink{stream, 0};
+  FreeImageIO io{SinkRead, SinkWrite, SinkSeek, SinkTell};
+  std::string failure;
+  const bool encoded = Encode(image, format, compressionLevel, io, &sink, &failure);
+  if (sink.error == 0 && std::fflush(stream) != 0) sink.error = errno != 0 ? errno : EIO;
+  // A failed write is the cause when there is one: the library's own message would follow from it.
+  if (sink.error != 0) {
+    *error = std::strerror(sink.error);
+    return false;
+  }
+  if (!encoded) {
+    *error = failure;
+    return false;
+  }
+  return true;
+}
+
+bool EncodePng(const Image& image, int compressionLevel, std::string* bytes, std::string* error) {
+  bytes->clear();
+  MemorySink sink{bytes, 0};
+  FreeImageIO io{MemoryRead, MemoryWrite, MemorySeek, MemoryTell};
+  return Encode(image, FileFormat::kPng, compressionLevel, io, &sink, error);
 }
 
 bool SaveImage(const Image& image, FileFormat format, int compressionLevel,

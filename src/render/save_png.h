@@ -1,7 +1,7 @@
 // Image export: the one place that calls the image library. A packed pixel buffer (24-bit blue,
-// green, red, 8- or 16-bit grey, or 32-bit float, row 0 at the top) becomes a PNG or a TIFF file,
-// written whole or not at all. Safe to call from several threads at once: each call keeps its own
-// state and the library's messages are kept per thread.
+// green, red, 8- or 16-bit grey, or 32-bit float, row 0 at the top) becomes a PNG, TIFF or EXR
+// file, written whole or not at all, or PNG bytes in memory. Safe to call from several threads at
+// once: each call keeps its own state and the library's messages are kept per thread.
 #ifndef ZELVO_RENDER_SAVE_PNG_H_
 #define ZELVO_RENDER_SAVE_PNG_H_
 
@@ -33,12 +33,13 @@ enum class PixelFormat {
   kBgr24,    // three bytes a pixel: blue, green, red
   kGrey8,    // one byte a pixel
   kGrey16,   // one native uint16_t a pixel; the PNG file stores it big-endian, as PNG requires
-  kFloat32,  // one native float a pixel; TIFF only
+  kFloat32,  // one native float a pixel; TIFF and EXR only
 };
 
 enum class FileFormat {
   kPng,   // zlib at a chosen level, the library's adaptive row filters
   kTiff,  // deflate-compressed, lossless
+  kExr,   // one 32-bit float channel named Y, stored without compression
 };
 
 // A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
@@ -52,9 +53,13 @@ struct Image {
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
 // the picture is too large for the format, the library made no bitmap or refused, or a write
 // failed: the library itself does not notice a short write, so each of its writes is checked
-// here. REQUIRES: kFloat32 only with kTiff.
+// here. REQUIRES: kFloat32 only with kTiff and kExr, kExr only with kFloat32.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
+
+// Encodes `image` as a PNG file into *bytes, which it replaces. Returns false, with the reason in
+// *error, as WriteImage does.
+bool EncodePng(const Image& image, int compressionLevel, std::string* bytes, std::string* error);
 
 // Writes `image` as a file named `fileName` (relative to the current folder). An existing file
 // of that name is replaced only once the new one is complete. Returns false, with the reason in

@@ -31,6 +31,30 @@ TEST(WritePngTest, FullDiskIsAFailure) {
   std::fclose(full);
 }
 
+// PNG bytes made in memory are those of the file, at every zlib level and for each pixel format
+// a texture could have.
+TEST(EncodePngTest, SameBytesAsTheFile) {
+  for (const Image& image : {kColour, kGrey}) {
+    for (const int level : {0, 1, 9}) {
+      FILE* file = std::tmpfile();
+      ASSERT_NE(file, nullptr);
+      std::string error;
+      ASSERT_TRUE(WriteImage(image, FileFormat::kPng, level, file, &error)) << error;
+      std::string written(static_cast<size_t>(std::ftell(file)), '\0');
+      std::rewind(file);
+      ASSERT_EQ(std::fread(written.data(), 1, written.size(), file), written.size());
+      std::fclose(file);
+      std::string bytes = "old bytes, replaced";
+      ASSERT_TRUE(EncodePng(image, level, &bytes, &error)) << error;
+      EXPECT_EQ(bytes, written) << "level " << level;
+    }
+  }
+  std::string bytes;
+  std::string error;
+  EXPECT_FALSE(EncodePng({kPixels, 1'000'001, 1, PixelFormat::kGrey8}, 1, &bytes, &error));
+  EXPECT_EQ(error, "a PNG file holds at most 1000000 pixels on a side");
+}
+
 class SavePngTest : public ::testing::Test {
  protected:
   size_t Entries() const { return folder_.Names().size(); }

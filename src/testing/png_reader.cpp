@@ -62,9 +62,10 @@ bool Decode(std::FILE* file, Layout* layout, std::vector<uint8_t>* samples,
 
 }  // namespace
 
-DecodedPng ReadPng(const std::string& path) {
+namespace {
+
+DecodedPng ReadPngFrom(std::FILE* file) {
   DecodedPng result;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return result;
   Layout layout;
   std::vector<png_bytep> rows;
@@ -98,6 +99,15 @@ DecodedPng ReadPng(const std::string& path) {
     }
   }
   return result;
+}
+
+}  // namespace
+
+DecodedPng ReadPng(const std::string& path) { return ReadPngFrom(std::fopen(path.c_str(), "rb")); }
+
+DecodedPng ReadPngBytes(const std::string& bytes) {
+  if (bytes.empty()) return DecodedPng{};
+  return ReadPngFrom(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
 }
 
 std::string PixelsSha256(const DecodedPng& png) {

@@ -33,6 +33,9 @@ struct DecodedPng {
 // Decodes the file; `ok` is false when it cannot be read or is not a valid PNG.
 DecodedPng ReadPng(const std::string& path);
 
+// The same for a PNG file's bytes in memory.
+DecodedPng ReadPngBytes(const std::string& bytes);
+
 // The SHA-256 of `samples`, as lower-case hex: the same for every file that holds the same
 // picture, however it was compressed.
 std::string PixelsSha256(const DecodedPng& png);

@@ -1,0 +1,309 @@
+#include "render/mesh.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "core/decimal.h"
+#include "core/output_file.h"
+#include "core/utf8.h"
+#include "render/colour.h"
+#include "render/save_png.h"
+
+namespace zelvo {
+
+namespace {
+
+// glTF's codes for the kinds of numbers, buffers and texture filters the file uses.
+constexpr int kFloat = 5126;
+constexpr int kUnsignedInt = 5125;
+constexpr int kArrayBuffer = 34962;
+constexpr int kElementArrayBuffer = 34963;
+constexpr int kLinear = 9729;
+constexpr int kLinearMipmapLinear = 9987;
+constexpr int kClampToEdge = 33071;
+
+// A GLB file: a header, then chunks, each its length, its type and its data, padded to 4 bytes.
+constexpr uint32_t kGlbMagic = 0x46546C67;   // "glTF"
+constexpr uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
+
+// Numbers in the file are little-endian whatever the machine's order.
+void PutU32(uint8_t* out, uint32_t value) {
+  out[0] = static_cast<uint8_t>(value);
+  out[1] = static_cast<uint8_t>(value >> 8);
+  out[2] = static_cast<uint8_t>(value >> 16);
+  out[3] = static_cast<uint8_t>(value >> 24);
+}
+
+void PutFloat(uint8_t* out, float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  PutU32(out, bits);
+}
+
+// A float written as the JSON number of exactly its value: the shortest text that reads back as
+// the same double, which the float converts to without rounding.
+std::string Number(float value) { return ShortestDecimal(double{value}); }
+
+// Writes to a stream, remembering the first failure; later writes then do nothing.
+class Writer {
+ public:
+  explicit Writer(FILE* stream) : stream_(stream) { errno = 0; }
+  void Write(const void* data, size_t size) {
+    if (error_ != 0 || size == 0) return;
+    if (std::fwrite(data, 1, size, stream_) != size) error_ = errno != 0 ? errno : EIO;
+  }
+  void WriteU32(uint32_t value) {
+    uint8_t bytes[4];
+    PutU32(bytes, value);
+    Write(bytes, 4);
+  }
+  // Flushes the stream. Returns false, with the reason in *error, when a write failed.
+  bool Finish(std::string* error) {
+    if (error_ == 0 && std::fflush(stream_) != 0) error_ = errno != 0 ? errno : EIO;
+    if (error_ == 0) return true;
+    *error = std::strerror(error_);
+    return false;
+  }
+
+ private:
+  FILE* stream_;
+  int error_ = 0;
+};
+
+class MeshPicture final : public Picture {
+ public:
+  MeshPicture(uint32_t width, uint32_t height, const MeshSettings& settings)
+      : heights_(width, height), colours_(width, height), settings_(settings) {}
+
+  bool Allocated() const { return heights_.Data() != nullptr && colours_.Data() != nullptr; }
+
+  // Fills the vertices' heights and the texture from the grid, row by row.
+  void Fill(const HeightGrid& grid, Progress& progress) {
+    progress.Begin("Building mesh");
+    low_ = INFINITY;
+    high_ = -INFINITY;
+    for (uint32_t y = 0; y < grid.Height(); ++y) {
+      progress.Unit();
+      for (uint32_t x = 0; x < grid.Width(); ++x) {
+        const float height = grid.At(x, y);
+        float scaled = height * settings_.verticalScale;
+        if (!std::isfinite(scaled)) scaled = 0.0f;  // no number in a glTF file may be otherwise
+        heights_.At(x, y) = scaled;
+        low_ = scaled < low_ ? scaled : low_;
+        high_ = scaled > high_ ? scaled : high_;
+        colours_.At(x, y) = RampColour(height);
+      }
+    }
+    progress.End();
+  }
+
+  bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
+    std::string texture;
+    if (!EncodePng({colours_.Data(), colours_.Width(), colours_.Height(), PixelFormat::kBgr24},
+                   compressionLevel, &texture, error)) {
+      *error = "the texture: " + *error;
+      return false;
+    }
+    const uint64_t points = uint64_t{Width()} * Height();
+    const uint64_t cells = uint64_t{Width() - 1} * (Height() - 1);
+    const Layout layout{points * 12, points * 12, points * 8, cells * 24, texture.size()};
+    std::string json = Json(layout);
+    json.append((4 - json.size() % 4) % 4, ' ');
+    const uint64_t binary = (layout.End() + 3) / 4 * 4;
+    const uint64_t total = 12 + 8 + json.size() + 8 + binary;
+    if (total > UINT32_MAX) {
+      *error = "the mesh is larger than a GLB file holds (4 GiB)";
+      return false;
+    }
+
+    OutputFile file;
+    if (!file.Open(EncodeUtf8(fileName), error)) return false;
+    Writer out(file.Stream());
+    out.WriteU32(kGlbMagic);
+    out.WriteU32(2);
+    out.WriteU32(static_cast<uint32_t>(total));
+    out.WriteU32(static_cast<uint32_t>(json.size()));
+    out.WriteU32(kJsonChunk);
+    out.Write(json.data(), json.size());
+    out.WriteU32(static_cast<uint32_t>(binary));
+    out.WriteU32(kBinChunk);
+    WriteVertices(out);
+    WriteIndices(out);
+    out.Write(texture.data(), texture.size());
+    const uint8_t zeros[3] = {0, 0, 0};
+    out.Write(zeros, binary - layout.End());
+    if (!out.Finish(error)) return false;
+    return file.Commit(error);
+  }
+
+ private:
+  // The sizes of the binary chunk's parts, in their order.
+  struct Layout {
+    uint64_t positions, normals, coordinates, indices, texture;
+    uint64_t End() const { return positions + normals + coordinates + indices + texture; }
+  };
+
+  uint32_t Width() const { return heights_.Width(); }
+  uint32_t Height() const { return heights_.Height(); }
+
+  std::string Json(const Layout& layout) const {
+    const std::string points = std::to_string(uint64_t{Width()} * Height());
+    const auto view = [](uint64_t offset, uint64_t length, int target) {
+      std::string text = "{\"buffer\":0,\"byteOffset\":" + std::to_string(offset) +
+                         ",\"byteLength\":" + std::to_string(length);
+      if (target != 0) text += ",\"target\":" + std::to_string(target);
+      return text + "}";
+    };
+    const uint64_t normals = layout.positions;
+    const uint64_t coordinates = normals + layout.normals;
+    const uint64_t indices = coordinates + layout.coordinates;
+    const uint64_t texture = indices + layout.indices;
+    return "{\"asset\":{\"version\":\"2.0\",\"generator\":\"Zelvo " ZELVO_VERSION
+           "\"},"
+           "\"scene\":0,\"scenes\":[{\"nodes\":[0]}],"
+           "\"nodes\":[{\"name\":\"Terrain\",\"mesh\":0}],"
+           "\"meshes\":[{\"name\":\"Terrain\",\"primitives\":[{\"attributes\":"
+           "{\"POSITION\":0,\"NORMAL\":1,\"TEXCOORD_0\":2},\"indices\":3,\"material\":0}]}],"
+           "\"materials\":[{\"name\":\"Colour map\",\"pbrMetallicRoughness\":"
+           "{\"baseColorTexture\":{\"index\":0},\"metallicFactor\":0,\"roughnessFactor\":1}}],"
+           "\"textures\":[{\"sampler\":0,\"source\":0}],"
+           "\"samplers\":[{\"magFilter\":" +
+           std::to_string(kLinear) + ",\"minFilter\":" + std::to_string(kLinearMipmapLinear) +
+           ",\"wrapS\":" + std::to_string(kClampToEdge) +
+           ",\"wrapT\":" + std::to_string(kClampToEdge) +
+           "}],"
+           "\"images\":[{\"bufferView\":4,\"mimeType\":\"image/png\"}],"
+           "\"accessors\":["
+           "{\"bufferView\":0,\"componentType\":" +
+           std::to_string(kFloat) + ",\"count\":" + points + ",\"type\":\"VEC3\",\"min\":[0," +
+           Number(low_) + ",0],\"max\":[" + std::to_string(Width() - 1) + "," + Number(high_) +
+           "," + std::to_string(Height() - 1) +
+           "]},"
+           "{\"bufferView\":1,\"componentType\":" +
+           std::to_string(kFloat) + ",\"count\":" + points +
+           ",\"type\":\"VEC3\"},"
+           "{\"bufferView\":2,\"componentType\":" +
+           std::to_string(kFloat) + ",\"count\":" + points +
+           ",\"type\":\"VEC2\"},"
+           "{\"bufferView\":3,\"componentType\":" +
+           std::to_string(kUnsignedInt) + ",\"count\":" + std::to_string(layout.indices / 4) +
+           ",\"type\":\"SCALAR\"}],"
+           "\"bufferViews\":[" +
+           view(0, layout.positions, kArrayBuffer) + "," +
+           view(normals, layout.normals, kArrayBuffer) + "," +
+           view(coordinates, layout.coordinates, kArrayBuffer) + "," +
+           view(indices, layout.indices, kElementArrayBuffer) + "," +
+           view(texture, layout.texture, 0) +
+           "],\"buffers\":[{\"byteLength\":" + std::to_string(layout.End()) + "}]}";
+  }
+
+  // The neighbours of point `i` of a line of `count` points along one axis, and how many steps
+  // apart they are: the points either side, the point itself at an edge, or across the edge of a
+  // map that wraps, where the first point and the last are the same.
+  static void Neighbours(uint32_t i, uint32_t count, bool wraps, uint32_t* before, uint32_t* after,
+                         double* steps) {
+    const bool across = wraps && count > 2;
+    *before = i > 0 ? i - 1 : (across ? count - 2 : i);
+    *after = i + 1 < count ? i + 1 : (across ? 1 : i);
+    *steps = (*before == i || *after == i) ? 1.0 : 2.0;
+  }
+
+  // Positions, normals and texture coordinates, each for every vertex in row order.
+  void WriteVertices(Writer& out) const {
+    const uint32_t w = Width();
+    const uint32_t h = Height();
+    std::vector<uint8_t> row(size_t{w} * 12);
+    for (uint32_t z = 0; z < h; ++z) {
+      for (uint32_t x = 0; x < w; ++x) {
+        uint8_t* p = &row[size_t{x} * 12];
+        PutFloat(p, static_cast<float>(x));
+        PutFloat(p + 4, heights_.At(x, z));
+        PutFloat(p + 8, static_cast<float>(z));
+      }
+      out.Write(row.data(), row.size());
+    }
+    // The normal of the surface y = f(x, z) is (-df/dx, 1, -df/dz), normalised; the slopes are
+    // central differences, one-sided at an edge that does not wrap. All in double, in this order.
+    for (uint32_t z = 0; z < h; ++z) {
+      uint32_t north, south;
+      double zSteps;
+      Neighbours(z, h, settings_.verticalWrap, &north, &south, &zSteps);
+      for (uint32_t x = 0; x < w; ++x) {
+        uint32_t west, east;
+        double xSteps;
+        Neighbours(x, w, settings_.horizontalWrap, &west, &east, &xSteps);
+        const double dx =
+            (static_cast<double>(heights_.At(east, z)) - heights_.At(west, z)) / xSteps;
+        const double dz =
+            (static_cast<double>(heights_.At(x, south)) - heights_.At(x, north)) / zSteps;
+        const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+        uint8_t* p = &row[size_t{x} * 12];
+        PutFloat(p, static_cast<float>(-dx / length));
+        PutFloat(p + 4, static_cast<float>(1.0 / length));
+        PutFloat(p + 8, static_cast<float>(-dz / length));
+      }
+      out.Write(row.data(), row.size());
+    }
+    // Each vertex samples the centre of its own texel: u = (x + 0.5) / width, v the same down.
+    for (uint32_t z = 0; z < h; ++z) {
+      const float v = static_cast<float>((z + 0.5) / h);
+      for (uint32_t x = 0; x < w; ++x) {
+        uint8_t* p = &row[size_t{x} * 8];
+        PutFloat(p, static_cast<float>((x + 0.5) / w));
+        PutFloat(p + 4, v);
+      }
+      out.Write(row.data(), size_t{w} * 8);
+    }
+  }
+
+  // Two triangles a cell, counter-clockwise seen from above (+y), so that their fronts face up:
+  // (north-west, south-west, north-east) and (north-east, south-west, south-east).
+  void WriteIndices(Writer& out) const {
+    const uint32_t w = Width();
+    std::vector<uint8_t> row(size_t{w - 1} * 24);
+    for (uint32_t z = 0; z + 1 < Height(); ++z) {
+      for (uint32_t x = 0; x + 1 < w; ++x) {
+        const uint32_t nw = z * w + x;
+        const uint32_t corners[6] = {nw, nw + w, nw + 1, nw + 1, nw + w, nw + w + 1};
+        for (int i = 0; i < 6; ++i) PutU32(&row[size_t{x} * 24 + i * 4], corners[i]);
+      }
+      out.Write(row.data(), row.size());
+    }
+  }
+
+  Raster<float> heights_;  // each vertex's y
+  Raster<Colour> colours_;
+  MeshSettings settings_;
+  float low_ = 0.0f;  // the lowest and highest y
+  float high_ = 0.0f;
+};
+
+}  // namespace
+
+std::string MeshSizeRefusal(uint64_t width, uint64_t height) {
+  const std::string png = PngSizeRefusal(width, height);
+  if (!png.empty()) return "a mesh: its texture is a PNG file, and " + png;
+  if (width * height > kMaxMeshPoints) {
+    return "a mesh: a GLB file holds at most 4 GiB, " + std::to_string(kMaxMeshPoints) +
+           " points of terrain";
+  }
+  return "";
+}
+
+std::unique_ptr<Picture> MakeMesh(const HeightGrid& grid, const MeshSettings& settings,
+                                  Progress& progress, std::string* error) {
+  std::unique_ptr<MeshPicture> picture(new (std::nothrow)
+                                           MeshPicture(grid.Width(), grid.Height(), settings));
+  if (picture == nullptr || !picture->Allocated()) {
+    *error = "not enough memory for the mesh";
+    return nullptr;
+  }
+  picture->Fill(grid, progress);
+  return picture;
+}
+
+}  // namespace zelvo
