@@ -29,13 +29,25 @@
   // The options the controls set. Any other option in the address (say "raw=1" or "multiple=2")
   // is kept as it is, in the address and in the command line.
   const controlled = new Set(['seed', 'roughness', 'waterlevel', 'width', 'height', 'sectionsize',
-    'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap', 'rivers']);
+    'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap', 'rivers', 'shade',
+    'hillshade', 'azimuth', 'multidirectional', 'zfactor', 'erode', 'island']);
   let extras = [];
   let options = null;  // the options of the map drawn last, as the C++ side read them
 
   const defaults = (() => {
     withText('', (p) => zelvo._zelvo_set_options(p));
     return JSON.parse(textAt(zelvo._zelvo_options_json()));
+  })();
+
+  // The built-in colour ramps; a ramp from a file is kept as written (the page has no files).
+  for (const name of defaults.ramps) $('ramp').add(new Option(name, name));
+  const isBuiltInRamp = (name, value) =>
+    name.toLowerCase() === 'ramp' && defaults.ramps.includes(value.toLowerCase());
+
+  // The strength that "erode" alone stands for.
+  const defaultStrength = (() => {
+    withText('erode=1', (p) => zelvo._zelvo_set_options(p));
+    return Number(JSON.parse(textAt(zelvo._zelvo_options_json())).erode);
   })();
 
   const sizes = $('sectionsize');
@@ -59,6 +71,21 @@
       const area = $('riverarea').value.trim();
       pairs.push(['rivers', area === '' || Number(area) === Number(defaults.riverarea) ? '1' : area]);
     }
+    // "erode=1" is the switch, the default strength; a strength of 1 is written "1.0".
+    if ($('erode').checked) {
+      const strength = $('erodestrength').value.trim();
+      pairs.push(['erode', strength === '' || Number(strength) === defaultStrength ? '1'
+        : Number(strength) === 1 ? '1.0' : strength]);
+    }
+    if ($('island').checked) pairs.push(['island', '1']);
+    if ($('ramp').value !== '') pairs.push(['ramp', $('ramp').value]);
+    for (const name of ['shade', 'hillshade']) if ($(name).checked) pairs.push([name, '1']);
+    for (const name of ['azimuth', 'zfactor']) {
+      const value = $(name).value.trim();
+      if (value !== '' && Number(value) !== Number(defaults[name])) pairs.push([name, value]);
+    }
+    // After the azimuth: one light's azimuth turns the four lights off, the later one counts.
+    if ($('multidirectional').checked) pairs.push(['multidirectional', '1']);
     return pairs.concat(extras);
   }
 
@@ -80,6 +107,17 @@
     if (document.activeElement !== $('rivers')) $('rivers').checked = o.rivers;
     set('riverarea', o.riverarea);
     $('riverarea').disabled = !o.rivers;
+    if (document.activeElement !== $('erode')) $('erode').checked = Number(o.erode) > 0;
+    set('erodestrength', Number(o.erode) > 0 ? o.erode : defaultStrength);
+    $('erodestrength').disabled = !(Number(o.erode) > 0);
+    if (document.activeElement !== $('island')) $('island').checked = o.island;
+    for (const name of ['shade', 'hillshade', 'multidirectional']) {
+      if (document.activeElement !== $(name)) $(name).checked = o[name];
+    }
+    set('azimuth', o.azimuth);
+    set('azimuth-slider', o.azimuth);
+    set('zfactor', o.zfactor);
+    $('zfactor').placeholder = o.zfactorof;
   }
 
   // A button for each picture file a map of these options is written as.
@@ -156,7 +194,7 @@
     }, 0);
   }
 
-  for (const name of ['roughness', 'waterlevel']) {
+  for (const name of ['roughness', 'waterlevel', 'azimuth']) {
     $(`${name}-slider`).addEventListener('input', () => {
       $(name).value = $(`${name}-slider`).value;
       changed();
@@ -215,7 +253,11 @@
   // The address's options, the seed drawn at random when it names none.
   const pairs = [];
   for (const [name, value] of new URLSearchParams(location.search)) {
-    if (!controlled.has(name.toLowerCase())) extras.push([name, value]);
+    if (isBuiltInRamp(name, value)) {
+      $('ramp').value = value.toLowerCase();
+    } else if (!controlled.has(name.toLowerCase())) {
+      extras.push([name, value]);
+    }
     pairs.push([name, value]);
   }
   if (!pairs.some(([name]) => name.toLowerCase() === 'seed')) {

@@ -36,6 +36,8 @@ MAPS = [
      "/seed=1 /sectionsize=64 /roughness=6e-1 /waterlevel=-.25"),
     ("seed=0&sectionsize=32&roughness=1.5&waterlevel=-0.8",
      "/seed=0 /sectionsize=32 /roughness=1.5 /waterlevel=-0.8"),
+    ("seed=2&sectionsize=16&roughness=0.550000011920928955078126&waterlevel=1e-60",
+     "/seed=2 /sectionsize=16 /roughness=0.550000011920928955078126 /waterlevel=1e-60"),
     # Any letter case, the last of an option counts, a switch given as 0 is left out.
     ("SEED=3&seed=4&sectionsize=8&width=2&height=2&Wrap=1&nowrap=1&nosea=0",
      "/SEED=3 /seed=4 /sectionsize=8 /width=2 /height=2 /Wrap /nowrap"),
@@ -45,6 +47,17 @@ MAPS = [
     ("seed=37&sectionsize=64&rivers=1", "/seed=37 /sectionsize=64 /rivers"),
     ("seed=5&width=3&height=2&sectionsize=128&wrap=1&nosea=1&rivers=150",
      "/seed=5 /width=3 /height=2 /sectionsize=128 /wrap /nosea /rivers=150"),
+    # Colour ramps and the light.
+    ("seed=37&sectionsize=64&shade=1", "/seed=37 /sectionsize=64 /shade"),
+    ("seed=8&width=3&height=2&sectionsize=64&ramp=atlas&shade=1&azimuth=200&zfactor=12",
+     "/seed=8 /width=3 /height=2 /sectionsize=64 /ramp=atlas /shade /azimuth=200 /zfactor=12"),
+    ("seed=9&sectionsize=32&ramp=Desert&shade=1&multidirectional=1&rivers=1",
+     "/seed=9 /sectionsize=32 /ramp=Desert /shade /multidirectional /rivers"),
+    ("seed=10&sectionsize=64&ramp=paper&wrap=1", "/seed=10 /sectionsize=64 /ramp=paper /wrap"),
+    # Erosion and the island's margin.
+    ("seed=37&sectionsize=64&erode=1", "/seed=37 /sectionsize=64 /erode"),
+    ("seed=11&width=3&height=2&sectionsize=64&island=1&erode=1.5&hwrap=1&rivers=1&shade=1",
+     "/seed=11 /width=3 /height=2 /sectionsize=64 /island /erode=1.5 /hwrap /rivers /shade"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -59,6 +72,12 @@ CONTROLS = [
         const area = document.getElementById('riverarea'); area.value = '120';
         area.dispatchEvent(new Event('input', {bubbles: true})); })()""",
      "/seed=37 /sectionsize=64 /rivers=120"),
+    ("""(() => { const ramp = document.getElementById('ramp'); ramp.value = 'atlas';
+        ramp.dispatchEvent(new Event('input', {bubbles: true}));
+        document.getElementById('shade').click(); document.getElementById('multidirectional').click(); })()""",
+     "/seed=37 /sectionsize=64 /ramp=atlas /shade /multidirectional"),
+    ("""(() => { document.getElementById('erode').click(); document.getElementById('island').click(); })()""",
+     "/seed=37 /sectionsize=64 /erode /island"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,
@@ -208,21 +227,22 @@ def main():
             failures.append(f"?{TOO_LARGE}: page says {status!r}")
         tab.close()
 
-        # The downloads of a map with rivers: the colour map, the heightmap and the water as the
-        # program's PNG files hold them (the browser encodes them, perhaps with an alpha
+        # The downloads of a shaded map with rivers: the colour map, the heightmap, the hillshade
+        # and the water as the program's PNG files hold them (the browser encodes them, perhaps with an alpha
         # channel), the RAW file byte for byte.
         downloads = tempfile.mkdtemp(dir=scratch)
         browser.send("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
-        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw /rivers"
+        arguments = "/seed=37 /sectionsize=64 /waterlevel=0.2 /raw /rivers /hillshade /shade"
         folder = tempfile.mkdtemp(dir=scratch)
         assert run_program(zelvo, arguments, folder).returncode == 0
-        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1")
+        tab = browser.open(
+            f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1&hillshade=1&shade=1")
         drawn(tab, f"zelvo {arguments}")
-        for button in ("get-colour", "get-heightmap", "get-rivers", "get-raw"):
+        for button in ("get-colour", "get-heightmap", "get-hillshade", "get-rivers", "get-raw"):
             tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",
                                           "userGesture": True})
-        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Rivers.png", 1),
-                                 (" Heightmap.raw", 0)):
+        for suffix, channels in ((" Render.png", 3), (" Heightmap.png", 1), (" Hillshade.png", 1),
+                                 (" Rivers.png", 1), (" Heightmap.raw", 0)):
             name = "Seed=37 Roughness=0.55 Waterlevel=0.20 Rivers" + suffix
             path = os.path.join(downloads, name)
             deadline = time.monotonic() + 30

@@ -22,6 +22,7 @@
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/picture.h"
+#include "render/ramp.h"
 #include "terrain/drainage.h"
 #include "testing/sha256.h"
 
@@ -92,6 +93,15 @@ std::string JsonReal(float value) {
   return std::string("\"") + text + "\"";
 }
 
+// The names of the built-in colour ramps, as JSON strings.
+std::string RampNames() {
+  std::string names;
+  for (const std::string_view name : BuiltInRampNames()) {
+    names += (names.empty() ? "\"" : ",\"") + std::string(name) + "\"";
+  }
+  return names;
+}
+
 std::string OptionsJson(const RunOptions& o) {
   const auto flag = [](bool on) { return on ? "true" : "false"; };
   const GridSize size = GridSizeOf(o);
@@ -104,9 +114,16 @@ std::string OptionsJson(const RunOptions& o) {
          ",\"hsea\":" + flag(o.seaLeftRight) + ",\"vsea\":" + flag(o.seaTopBottom) +
          ",\"points\":[" + std::to_string(size.width) + "," + std::to_string(size.height) +
          "],\"rivers\":" + flag(o.riversEnabled) + ",\"riverarea\":" + std::to_string(o.riverArea) +
-         ",\"description\":\"" +
-         EncodeUtf8(FormatDescription(o.seed, o.roughness, o.waterLevel) +
-                    DescribeRivers(o.riversEnabled, o.riverArea)) +
+         ",\"erode\":" + JsonReal(o.erosionStrength) + ",\"island\":" + flag(o.island) +
+         ",\"hillshade\":" + flag(o.hillshadeEnabled) + ",\"shade\":" + flag(o.shade) +
+         ",\"zfactor\":" + (o.zFactor > 0 ? JsonReal(o.zFactor) : "\"\"") +
+         ",\"zfactorof\":" + JsonReal(static_cast<float>(ZFactorOf(o))) +
+         ",\"azimuth\":" + JsonReal(o.azimuth) +
+         ",\"multidirectional\":" + flag(o.multidirectional) + ",\"ramps\":[" + RampNames() +
+         "],\"description\":\"" +
+         EncodeUtf8(
+             FormatDescription(o.seed, o.roughness, o.waterLevel, o.erosionStrength, o.island) +
+             DescribeRivers(o.riversEnabled, o.riverArea)) +
          "\"}";
 }
 
@@ -196,8 +213,11 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_make_map() {
     page.grid = std::make_unique<HeightGrid>(width, height);
     if (page.grid->Data() == nullptr) return nullptr;
   }
+  // The page computes on one thread; erosion gives the same bits on any number of them.
+  RunOptions oneThread = options;
+  oneThread.parallelSaves = 1;
   Random random;
-  BuildTerrain(*page.grid, random, options, options.seed, SilentProgress());
+  BuildTerrain(*page.grid, random, oneThread, options.seed, SilentProgress());
   // With /rivers, the water, made after the terrain and read by the pictures, as in a run.
   page.drainage.reset();
   if (options.riversEnabled) {
