@@ -20,15 +20,6 @@
 
 namespace zelvo {
 
-// RunOptions holds text, so its default is a constant only where std::wstring is (C++20's
-// constexpr strings; the browser page's standard library has none).
-#if __cpp_lib_constexpr_string >= 201907L
-static_assert(RunOptions{}.compressionLevel == kDefaultCompressionLevel,
-              "a run without /compression= writes at the render layer's default level");
-static_assert(RunOptions{}.riverArea == kDefaultRiverArea,
-              "/rivers alone draws rivers from the terrain layer's default area");
-#endif
-
 namespace {
 
 // The kinds of file made for each map, in table order.

@@ -21,6 +21,8 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"
+#include "render/save_png.h"
+#include "terrain/drainage.h"
 #include "testing/exr_reader.h"
 #include "testing/glb_reader.h"
 #include "testing/png_reader.h"
@@ -257,6 +259,14 @@ TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
     }
     EXPECT_EQ(differing, 0u) << name;
   }
+}
+
+// The options' defaults are the render and terrain layers' own: a run without /compression= or
+// with a bare /rivers makes what the layers make by default.
+TEST(RunImagesTest, OptionDefaultsAreTheLayersDefaults) {
+  const RunOptions defaults;
+  EXPECT_EQ(defaults.compressionLevel, kDefaultCompressionLevel);
+  EXPECT_EQ(static_cast<uint32_t>(defaults.riverArea), kDefaultRiverArea);
 }
 
 TEST(RunImagesTest, GridSizeLimits) {
