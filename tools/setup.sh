@@ -7,7 +7,8 @@
 #                           libtiff), clang with its sanitizer and fuzzer runtimes, valgrind, strace
 #                           (tests trace system calls), and gdal-bin (the hillshade and the colour
 #                           ramps are compared with gdaldem), emscripten and Chromium for the
-#                           browser page's test
+#                           browser page's test, and, where npm is, the Khronos glTF validator
+#                           (tools/gltf) that the mesh test runs
 set -euo pipefail
 
 packages=(g++ cmake ninja-build libfreeimage-dev libtiff-dev)
@@ -28,4 +29,10 @@ if ((${#missing[@]})); then
   [[ $(id -u) -ne 0 ]] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The glTF validator comes from the npm registry, at the version tools/gltf/package-lock.json pins.
+if [[ "${1:-}" == "--test" ]] && command -v npm >/dev/null &&
+  [[ ! -d "$(dirname "$0")/gltf/node_modules/gltf-validator" ]]; then
+  npm ci --prefix "$(dirname "$0")/gltf" --no-audit --no-fund --loglevel=error
 fi
