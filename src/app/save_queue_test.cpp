@@ -106,6 +106,8 @@ TEST(SaveQueueTest, AFailureBesideOthersIsTriedAgainAlone) {
         --running;
         return true;
       });
+      // On a thread, the long save is under way before the next one starts.
+      while (limit > 1 && running.load() == 0) std::this_thread::yield();
       queue.Add(L"needs it alone", [&](std::string* error) {
         ++attempts;
         started = true;
