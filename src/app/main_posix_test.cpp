@@ -129,6 +129,10 @@ TEST_F(MainPosixTest, FileSizeLimit) {
 // for want of them while others are written is tried again alone, so four threads write every
 // file that one thread writes, the same bytes.
 TEST_F(MainPosixTest, MoreThreadsFailNoFileThatOneThreadWrites) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // Their runtimes open files of their own (/proc/self/maps) and find no descriptor left.
+  GTEST_SKIP() << "the sanitizers need descriptors of their own";
+#endif
   std::map<std::string, std::string> written[2];
   for (int i = 0; i < 2; ++i) {
     folder_.Reset();

@@ -75,19 +75,21 @@ void SaveQueue::WaitUntilIdle() {
 
 void SaveQueue::Run(Entry& entry) {
   entry.Attempt();
-  if (!entry.ok && entry.crowded) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
+  if (!entry.ok) {
+    // Add marks entries crowded under the lock, while this save may be running.
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (entry.crowded) {
       ++waiting_;
       changed_.notify_all();
       // Every save still running waits to be tried again: one at a time, they run alone.
       changed_.wait(lock, [this] { return running_ == waiting_ && !retrying_; });
       --waiting_;
       retrying_ = true;
+      lock.unlock();
+      entry.Attempt();
+      lock.lock();
+      retrying_ = false;
     }
-    entry.Attempt();
-    std::lock_guard<std::mutex> lock(mutex_);
-    retrying_ = false;
   }
   entry.save = nullptr;  // the picture goes now, before there is room for the next one
   Finish(entry);
