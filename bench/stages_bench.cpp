@@ -1,7 +1,8 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
 // lattice seeding, erosion at the default strength on two threads, the water of /rivers, the
 // two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
-// The argument is the side of the square grid in points (4 or 16 sections of 256).
+// The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
+// erosion and the water, which take the same island of 4 x 4 sections at both sides.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,34 +59,46 @@ void BM_Generate(benchmark::State& state) {
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
-// Erodes a fresh map at the default strength on two threads; the map is made outside the timing.
-void BM_Erode(benchmark::State& state) {
-  const uint32_t side = static_cast<uint32_t>(state.range(0));
-  HeightGrid grid(side, side);
-  Random random;
-  uint32_t seed = 37;
-  for (auto _ : state) {
-    state.PauseTiming();
-    MakeTerrain(grid, random, seed++);
-    state.ResumeTiming();
-    Erode(grid, kDefaultErosionStrength, kSection, false, false, 2, SilentProgress());
-  }
-  state.SetItemsProcessed(state.iterations() * grid.Count());
-}
-BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
-
-// The water of one map: filling, flow, areas, lakes and beds, from the same terrain each time.
-// The map is 4 x 4 sections at both sizes, the 4097 one the 1025 one at four times the
-// resolution, so that the share of sea, which costs next to nothing, stays the same: the time
-// per point should not grow with the map.
-void BM_RouteWater(benchmark::State& state) {
-  const uint32_t side = static_cast<uint32_t>(state.range(0));
-  const uint32_t section = (side - 1) / 4;
-  HeightGrid terrain(side, side);
+// Makes the map of seed 37 at 4 x 4 sections, so that the 4097 one is the 1025 one at four
+// times the resolution with the same share of sea, which costs next to nothing.
+void MakeIsland(HeightGrid& grid) {
+  const uint32_t section = (grid.Width() - 1) / 4;
   Random random;
   random.Reseed(37);
-  SeedLattice(terrain, random, 4, 4, section, 0.0f, true, true);
-  Generate(terrain, random, section, 0.55f, 0.55f, false, false, SilentProgress());
+  SeedLattice(grid, random, 4, 4, section, 0.0f, true, true);
+  Generate(grid, random, section, 0.55f, 0.55f, false, false, SilentProgress());
+}
+
+// Erodes the same island at the default strength on two threads, from a copy of the terrain
+// made outside the timing; timed by the clock, as the work is on two threads. The time per point
+// should not grow with the map; "land/s" counts the points at or above sea level, the ones
+// erosion works on.
+void BM_Erode(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  MakeIsland(terrain);
+  uint64_t land = 0;
+  for (size_t i = 0; i < terrain.Count(); ++i) land += terrain.Data()[i] >= 0.0f ? 1 : 0;
+  HeightGrid grid(side, side);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+    state.ResumeTiming();
+    Erode(grid, kDefaultErosionStrength, (side - 1) / 4, false, false, 2, SilentProgress());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+  state.counters["land/s"] = benchmark::Counter(static_cast<double>(state.iterations() * land),
+                                                benchmark::Counter::kIsRate);
+  state.counters["land share"] = static_cast<double>(land) / static_cast<double>(grid.Count());
+}
+BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The water of one map: filling, flow, areas, lakes and beds, from the same island each time.
+void BM_RouteWater(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  MakeIsland(terrain);
   HeightGrid grid(side, side);
   Drainage drainage(side, side, {}, kDefaultRiverArea);
   for (auto _ : state) {
