@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 namespace zelvo {
 
@@ -24,6 +26,28 @@ void ReleaseBlock(void* block, size_t alignment);
 // For tests of what happens when memory runs out: blocks larger than `bytes` are refused as if
 // the memory were exhausted. The default, UINT64_MAX, refuses none.
 void SetAllocationLimit(uint64_t bytes);
+
+// A standard allocator over AllocateBlock, for the large working arrays that are read out of
+// order (the drainage of a map): in huge pages, a walk across a large map does not miss the
+// translation cache at nearly every step. Throws std::bad_alloc when the memory cannot be had.
+template <typename T>
+struct BlockAllocator {
+  using value_type = T;
+  BlockAllocator() = default;
+  template <typename U>
+  explicit BlockAllocator(const BlockAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* block =
+        n > SIZE_MAX / sizeof(T) ? nullptr : AllocateBlock((n > 0 ? n : 1) * sizeof(T), alignof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(block);
+  }
+  void deallocate(T* block, size_t) { ReleaseBlock(block, alignof(T)); }
+  friend bool operator==(const BlockAllocator&, const BlockAllocator&) { return true; }
+};
+
+template <typename T>
+using BlockVector = std::vector<T, BlockAllocator<T>>;
 
 }  // namespace zelvo
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/raster.h"
 
 namespace zelvo {
@@ -18,14 +19,15 @@ struct FlowRouting {
   // The point each point drains to; the point itself for the sea, for an outlet (a land point on
   // an edge that does not wrap, or the lowest point of a map without sea or such an edge), and
   // for the last column (row) of a wrapped map, which copies the first.
-  std::vector<uint32_t> receiver;
-  // The land points other than the copies, each after the point it drains to, outlets first.
-  std::vector<uint32_t> order;
+  BlockVector<uint32_t> receiver;
+  // The land points other than the copies, each after the point it drains to: from each point
+  // that drains to the sea or out of the map, depth first up the points that drain to it.
+  BlockVector<uint32_t> order;
   // Land points whose water passes through each point, the point itself included; 0 at sea.
-  std::vector<uint32_t> area;
+  BlockVector<uint32_t> area;
   // Heights with every depression filled to its spill level and made to drain: each land point
   // strictly above the point it drains to (the next float up across a filled lake).
-  std::vector<float> filled;
+  BlockVector<float> filled;
 };
 
 // Routes the water of `grid`. With a wrap flag the last column (row) is a copy of the first and
