@@ -202,28 +202,12 @@ void RouteFlow(const HeightGrid& grid, bool horizontalWrap, bool verticalWrap, u
 
   // The drainage order: from each point that drains to the sea or out of the map, depth first up
   // the points that drain to it, so that a river and its branches come together in memory. The
-  // points draining to each point are listed first (`donorStart`, `donors`: those of point i
-  // from donorStart[i] to donorStart[i + 1]).
+  // points that drain to a point are among its neighbours: those whose receiver it is.
   const auto drainsOnLand = [&](uint32_t i) {
     const uint32_t r = drainage.receiver[i];
     return r != i && height[r] >= 0.0f;
   };
-  BlockVector<uint32_t> donorStart(count + 1, 0);
-  for (uint32_t y = 0; y < ring.rows; ++y) {
-    for (uint32_t i = y * width; i < y * width + ring.columns; ++i) {
-      if (height[i] >= 0.0f && drainsOnLand(i)) ++donorStart[drainage.receiver[i] + 1];
-    }
-  }
-  for (size_t i = 0; i < count; ++i) donorStart[i + 1] += donorStart[i];
-  BlockVector<uint32_t> donors(donorStart[count]);
-  for (uint32_t y = 0; y < ring.rows; ++y) {
-    for (uint32_t i = y * width; i < y * width + ring.columns; ++i) {
-      if (height[i] >= 0.0f && drainsOnLand(i)) donors[donorStart[drainage.receiver[i]]++] = i;
-    }
-  }
-  for (size_t i = count; i > 0; --i) donorStart[i] = donorStart[i - 1];
-  donorStart[0] = 0;
-  BlockVector<uint32_t> path;
+  std::vector<uint32_t> path;
   for (uint32_t y = 0; y < ring.rows; ++y) {
     for (uint32_t i = y * width; i < y * width + ring.columns; ++i) {
       if (height[i] < 0.0f || drainsOnLand(i)) continue;
@@ -232,8 +216,24 @@ void RouteFlow(const HeightGrid& grid, bool horizontalWrap, bool verticalWrap, u
         const uint32_t at = path.back();
         path.pop_back();
         drainage.order.push_back(at);
-        for (uint32_t k = donorStart[at + 1]; k > donorStart[at]; --k)
-          path.push_back(donors[k - 1]);
+        const uint32_t ax = at % width;
+        const uint32_t ay = at / width;
+        if (ax > 0 && ax + 1 < ring.columns && ay > 0 && ay + 1 < ring.rows) {
+          for (int k = 0; k < 8; ++k) {
+            const uint32_t n = at + offset[k];
+            if (drainage.receiver[n] == at) path.push_back(n);
+          }
+        } else {
+          // On a narrow wrapped map two directions can lead to the same point.
+          const size_t before = path.size();
+          for (int k = 0; k < 8; ++k) {
+            uint32_t n;
+            if (ring.Neighbour(ax, ay, k, &n) && drainage.receiver[n] == at &&
+                std::find(path.begin() + before, path.end(), n) == path.end()) {
+              path.push_back(n);
+            }
+          }
+        }
       }
     }
   }
