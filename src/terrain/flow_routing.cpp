@@ -179,21 +179,29 @@ void RouteFlow(const HeightGrid& grid, bool horizontalWrap, bool verticalWrap, u
   // diagonal's drop divided by its length. The flood reached every point from a strictly lower
   // one, so there is always one.
   const double diagonal = std::sqrt(2.0);
+  const float* filled = drainage.filled.data();
+  uint32_t* receiver = drainage.receiver.data();
   ForRowBands(ring.rows, threads, 64, [&](uint32_t first, uint32_t end) {
     for (uint32_t y = first; y < end; ++y) {
       for (uint32_t x = 0; x < ring.columns; ++x) {
-        const uint32_t i = x + y * ring.width;
+        const uint32_t i = x + y * width;
         if (height[i] < 0.0f) continue;
         if (onOpenEdge(x, y) || (oneOutlet && i == lowest)) continue;
         double steepest = 0.0;
-        for (int k = 0; k < 8; ++k) {
-          uint32_t n;
-          if (!ring.Neighbour(x, y, k, &n)) continue;
-          const double drop = double{drainage.filled[i]} - drainage.filled[n];
+        const auto consider = [&](int k, uint32_t n) {
+          const double drop = double{filled[i]} - filled[n];
           const double slope = k < 4 ? drop : drop / diagonal;
           if (slope > steepest) {
             steepest = slope;
-            drainage.receiver[i] = n;
+            receiver[i] = n;
+          }
+        };
+        if (x > 0 && x + 1 < ring.columns && y > 0 && y + 1 < ring.rows) {
+          for (int k = 0; k < 8; ++k) consider(k, i + offset[k]);
+        } else {
+          for (int k = 0; k < 8; ++k) {
+            uint32_t n;
+            if (ring.Neighbour(x, y, k, &n)) consider(k, n);
           }
         }
       }
