@@ -70,9 +70,9 @@ void MakeIsland(HeightGrid& grid) {
 }
 
 // Erodes the same island at the default strength on two threads, from a copy of the terrain
-// made outside the timing; timed by the clock, as the work is on two threads. The time per point
-// should not grow with the map; "land/s" counts the points at or above sea level, the ones
-// erosion works on.
+// made outside the timing. The rates are per second of processor time of both threads, which
+// other work on the machine hardly changes; the cost per point should not grow with the map.
+// "land/s" counts the points at or above sea level, the ones erosion works on.
 void BM_Erode(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
   HeightGrid terrain(side, side);
@@ -92,7 +92,7 @@ void BM_Erode(benchmark::State& state) {
                                                 benchmark::Counter::kIsRate);
   state.counters["land share"] = static_cast<double>(land) / static_cast<double>(grid.Count());
 }
-BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The water of one map: filling, flow, areas, lakes and beds, from the same island each time.
 void BM_RouteWater(benchmark::State& state) {
