@@ -21,23 +21,10 @@ namespace {
 // The picture's memory is had first, so that a map short of memory reports no step.
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
   std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
-  if (picture == nullptr) return nullptr;
-  ColourMapStyle style;
-  if (map.drainage != nullptr) {
-    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
+  if (picture == nullptr || !PaintMapColours(map, picture->Pixels(), progress, error)) {
+    return nullptr;
   }
-  LazyHillshade own(map.grid, map.options);
-  if (map.options.shade) {
-    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
-    if (style.hillshade == nullptr) return nullptr;
-  }
-  if (!map.options.customRamp) {
-    PaintColourMap(map.grid, style, *picture, progress);
-    return picture;
-  }
-  const MapRamp ramp(map.options.ramp, map.grid);
-  style.ramp = &ramp;
-  PaintColourMap(map.grid, style, *picture, progress);
+  progress.Note(kColourMapNote);
   return picture;
 }
 
@@ -89,9 +76,14 @@ std::string PngRefusal(uint64_t width, uint64_t height) {
 // The contact sheet, filled as the maps are made.
 class SheetOutput final : public RunOutput {
  public:
-  explicit SheetOutput(std::unique_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
+  SheetOutput(std::unique_ptr<Sheet> sheet, std::unique_ptr<Raster<Colour>> colours)
+      : sheet_(std::move(sheet)), colours_(std::move(colours)) {}
+  // A map comes onto the sheet as its colour map shows it, with its ramp, water and shade. The
+  // sheet's memory was had before the first map; a hillshade the map's other files did not need
+  // may still find none, and the map's place then stays empty.
   void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
-    sheet_->AddMap(index, seed, map.grid, progress, map.drainage);
+    std::string error;
+    if (PaintMapColours(map, *colours_, progress, &error)) sheet_->AddMap(index, seed, *colours_);
   }
   std::unique_ptr<Picture> Finish(Progress& progress) override {
     progress.Note("Compressing...");
@@ -102,6 +94,7 @@ class SheetOutput final : public RunOutput {
 
  private:
   std::unique_ptr<Sheet> sheet_;
+  std::unique_ptr<Raster<Colour>> colours_;  // one map's colours, on their way to the sheet
 };
 
 std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWidth,
@@ -110,7 +103,12 @@ std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWid
       LayOutSheet(mapWidth, mapHeight, static_cast<uint32_t>(options.imageCount), options.seed);
   std::unique_ptr<Sheet> sheet = Sheet::Make(layout, error);
   if (sheet == nullptr) return nullptr;
-  return std::make_unique<SheetOutput>(std::move(sheet));
+  auto colours = std::make_unique<Raster<Colour>>(mapWidth, mapHeight);
+  if (colours->Data() == nullptr) {
+    *error = "not enough memory for the contact sheet";
+    return nullptr;
+  }
+  return std::make_unique<SheetOutput>(std::move(sheet), std::move(colours));
 }
 
 // With /sheet, a map's own PNG files are written only when /colour or /heightmap chose one of
@@ -140,6 +138,27 @@ constexpr OutputKind kOutputKinds[] = {
 };
 
 }  // namespace
+
+bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
+                     std::string* error) {
+  ColourMapStyle style;
+  if (map.drainage != nullptr) {
+    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
+  }
+  LazyHillshade own(map.grid, map.options);
+  if (map.options.shade) {
+    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+    if (style.hillshade == nullptr) return false;
+  }
+  if (!map.options.customRamp) {
+    PaintColours(map.grid, style, pixels, progress);
+    return true;
+  }
+  const MapRamp ramp(map.options.ramp, map.grid);
+  style.ramp = &ramp;
+  PaintColours(map.grid, style, pixels, progress);
+  return true;
+}
 
 float MeshVerticalScale(const RunOptions& options) {
   // The hillshade's vertical exaggeration, a tenth of a section's side unless /zfactor= says:

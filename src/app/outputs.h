@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "core/progress.h"
 #include "core/raster.h"
+#include "render/colour.h"
 #include "render/heightmap.h"
 #include "render/picture.h"
 #include "terrain/drainage.h"
@@ -48,6 +49,13 @@ struct MapData {
   LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
   LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
 };
+
+// Colours the map into `pixels` as its colour map shows it: by its ramp, with its water, shaded
+// with /shade, reporting the steps PaintColours does (and "Shading" when it makes the hillshade).
+// Returns false, with the reason in *error and nothing more reported, when there is no memory for
+// the hillshade. REQUIRES: pixels have the map's width and height and storage.
+bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
+                     std::string* error);
 
 // The units of y of a mesh for a unit of height.
 float MeshVerticalScale(const RunOptions& options);
