@@ -18,14 +18,18 @@ namespace zelvo {
 
 namespace {
 
-// The picture's memory is had first, so that a map short of memory reports no step.
+// The map's colours, shared with its other files when the run keeps them for the map.
+std::shared_ptr<const ColourPng> MapColours(const MapData& map, Progress& progress,
+                                            std::string* error) {
+  LazyColourMap own(map);
+  return (map.colours != nullptr ? *map.colours : own).Get(progress, error);
+}
+
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
-  if (picture == nullptr || !PaintMapColours(map, picture->Pixels(), progress, error)) {
-    return nullptr;
-  }
+  std::shared_ptr<const ColourPng> colours = MapColours(map, progress, error);
+  if (colours == nullptr) return nullptr;
   progress.Note(kColourMapNote);
-  return picture;
+  return ColourPngPicture(std::move(colours));
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -61,11 +65,12 @@ std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std:
   return MakeExrHeights(map.grid, progress, error);
 }
 
+// The mesh's texture is the colour map, the very PNG file when the map has one.
 std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
   return MakeMesh(
       map.grid,
       {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
-      progress, error);
+      [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
 std::string PngRefusal(uint64_t width, uint64_t height) {
@@ -174,6 +179,22 @@ LevelRange MapLevels(const HeightGrid& grid, const RunOptions& options) {
 std::string LevelsLine(const LevelRange& levels) {
   // Each bound as the option reads it back: the same doubles, so the same levels again.
   return "Levels: /levels=" + ShortestDecimal(levels.low) + ":" + ShortestDecimal(levels.high);
+}
+
+std::shared_ptr<const ColourPng> LazyColourMap::Get(Progress& progress, std::string* error) {
+  if (png_ != nullptr) return png_;
+  // The memory is had first, so that a map short of memory reports no step.
+  std::shared_ptr<ColourPng> png(new (std::nothrow)
+                                     ColourPng(map_.grid.Width(), map_.grid.Height()));
+  if (png == nullptr || png->Pixels().Data() == nullptr) {
+    *error = "not enough memory for the colour map";
+    return nullptr;
+  }
+  if (!PaintMapColours(map_, png->Pixels(), progress, error)) return nullptr;
+  // Kept for the mesh, the one other file that shows them; else their memory goes back as soon
+  // as the colour map is written, as any picture's does.
+  if (map_.options.meshEnabled) png_ = png;
+  return png;
 }
 
 const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {

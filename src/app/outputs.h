@@ -18,6 +18,7 @@
 #include "core/progress.h"
 #include "core/raster.h"
 #include "render/colour.h"
+#include "render/colour_png.h"
 #include "render/heightmap.h"
 #include "render/picture.h"
 #include "terrain/drainage.h"
@@ -41,6 +42,24 @@ class LazyHillshade {
   std::unique_ptr<Raster<uint8_t>> shade_;
 };
 
+struct MapData;
+
+// The colours of one map as its colour map shows them, with their PNG file, painted when a file
+// first asks for them and, with /mesh, shared by the files that show them (the colour map and the
+// mesh's texture), so that they are painted and compressed once.
+class LazyColourMap {
+ public:
+  explicit LazyColourMap(const MapData& map) : map_(map) {}
+
+  // The colours, painted by PaintMapColours the first time. Returns null, with the reason in
+  // *error and nothing reported, when there is no memory for them.
+  std::shared_ptr<const ColourPng> Get(Progress& progress, std::string* error);
+
+ private:
+  const MapData& map_;
+  std::shared_ptr<const ColourPng> png_;
+};
+
 // What the files of one finished map are made from.
 struct MapData {
   const HeightGrid& grid;
@@ -48,6 +67,7 @@ struct MapData {
   const Drainage* drainage = nullptr;  // the map's water, with /rivers
   LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
   LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
+  LazyColourMap* colours = nullptr;  // the map's colour map; null: painted for each file
 };
 
 // Colours the map into `pixels` as its colour map shows it: by its ramp, with its water, shaded

@@ -157,7 +157,9 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                                                        options.erosionStrength, options.island) +
                                      DescribeRivers(options.riversEnabled, options.riverArea);
     LazyHillshade hillshade(grid, options);
-    const MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
+    MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
+    LazyColourMap colours(map);
+    map.colours = &colours;
     for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
