@@ -78,20 +78,18 @@ class Writer {
 };
 
 // The 32-bit numbers of the binary chunk on their way to the file: made in place, a row at a
-// time, and written in runs of a few mebibytes, each with one call.
+// time, and written in runs of a quarter of a mebibyte (or a row, when that is longer), each with
+// one call, from the same memory again and again, which stays in the cache.
 class WordWriter {
  public:
-  // `longestRow`: the most numbers asked for at once.
+  // `longestRow`: the most numbers asked for at once. Throws std::bad_alloc without the memory.
   WordWriter(Writer& out, size_t longestRow)
-      : out_(out), words_(std::max(longestRow, size_t{1} << 20)) {}
-  ~WordWriter() { Flush(); }
-  WordWriter(const WordWriter&) = delete;
-  WordWriter& operator=(const WordWriter&) = delete;
+      : out_(out), size_(std::max(longestRow, size_t{1} << 16)), words_(new uint32_t[size_]) {}
 
   // Room for the next `count` numbers. REQUIRES: count <= longestRow.
   uint32_t* Next(size_t count) {
-    if (used_ + count > words_.size()) Flush();
-    uint32_t* at = words_.data() + used_;
+    if (used_ + count > size_) Flush();
+    uint32_t* at = words_.get() + used_;
     used_ += count;
     return at;
   }
@@ -104,13 +102,14 @@ class WordWriter {
         std::memcpy(&words_[i], bytes, 4);
       }
     }
-    out_.Write(words_.data(), used_ * 4);
+    out_.Write(words_.get(), used_ * 4);
     used_ = 0;
   }
 
  private:
   Writer& out_;
-  std::vector<uint32_t> words_;
+  const size_t size_;
+  const std::unique_ptr<uint32_t[]> words_;
   size_t used_ = 0;
 };
 
@@ -162,8 +161,12 @@ class MeshPicture final : public Picture {
     Writer out(file.Stream());
     const std::vector<uint8_t> room(binaryAt, 0);
     out.Write(room.data(), room.size());
-    WriteVertices(out);
-    WriteIndices(out);
+    // The disk starts on each part while the next is made.
+    WordWriter words(out, size_t{Width()} * 6);
+    WriteVertices(words, file);
+    WriteIndices(words);
+    words.Flush();
+    file.StartWriteback();
     const std::string* texture = texture_->Bytes(compressionLevel, error);
     if (texture == nullptr) {
       *error = "the texture: " + *error;
@@ -267,10 +270,9 @@ class MeshPicture final : public Picture {
   }
 
   // Positions, normals and texture coordinates, each for every vertex in row order.
-  void WriteVertices(Writer& out) const {
+  void WriteVertices(WordWriter& words, OutputFile& file) const {
     const uint32_t w = Width();
     const uint32_t h = Height();
-    WordWriter words(out, size_t{w} * 3);
     for (uint32_t z = 0; z < h; ++z) {
       const float* row = &heights_.At(0, z);
       uint32_t* p = words.Next(size_t{w} * 3);
@@ -281,7 +283,12 @@ class MeshPicture final : public Picture {
         p[3 * x + 2] = zBits;
       }
     }
-    for (uint32_t z = 0; z < h; ++z) NormalRow(z, words.Next(size_t{w} * 3));
+    words.Flush();
+    file.StartWriteback();
+    const std::unique_ptr<float[]> scratch(new float[size_t{w} * 3]);
+    for (uint32_t z = 0; z < h; ++z) NormalRow(z, scratch.get(), words.Next(size_t{w} * 3));
+    words.Flush();
+    file.StartWriteback();
     // Each vertex samples the centre of its own texel: u = (x + 0.5) / width, v the same down.
     std::vector<uint32_t> u(w);
     for (uint32_t x = 0; x < w; ++x) u[x] = Bits(static_cast<float>((x + 0.5) / w));
@@ -295,11 +302,13 @@ class MeshPicture final : public Picture {
     }
   }
 
-  // The normals of row z. The normal of the surface y = f(x, z) is (-df/dx, 1, -df/dz),
-  // normalised; the slopes are central differences, one-sided at an edge that does not wrap. All
-  // in double, in this order. The points within the row have neighbours on both sides; the two
-  // ends are worked out apart, so that the loop over the rest has no branch.
-  void NormalRow(uint32_t z, uint32_t* out) const {
+  // The normals of row z, through `scratch` (3 x width floats). The normal of the surface
+  // y = f(x, z) is (-df/dx, 1, -df/dz), normalised; the slopes are central differences, one-sided
+  // at an edge that does not wrap. All in double, in this order. The points within the row have
+  // neighbours on both sides; the two ends are worked out apart, and each component goes to a
+  // line of its own before they are interleaved, so that the loop over the rest has no branch
+  // and works on several points at once.
+  void NormalRow(uint32_t z, float* scratch, uint32_t* out) const {
     const uint32_t w = Width();
     uint32_t north, south;
     double zSteps;
@@ -307,29 +316,52 @@ class MeshPicture final : public Picture {
     const float* row = &heights_.At(0, z);
     const float* above = &heights_.At(0, north);
     const float* below = &heights_.At(0, south);
-    const auto put = [&](uint32_t x, double dx) {
-      const double dz = (static_cast<double>(below[x]) - above[x]) / zSteps;
-      const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
-      out[3 * x] = Bits(static_cast<float>(-dx / length));
-      out[3 * x + 1] = Bits(static_cast<float>(1.0 / length));
-      out[3 * x + 2] = Bits(static_cast<float>(-dz / length));
-    };
-    for (uint32_t x = 1; x + 1 < w; ++x) {
-      put(x, (static_cast<double>(row[x + 1]) - row[x - 1]) / 2.0);
-    }
+    float* nx = scratch;
+    float* ny = scratch + w;
+    float* nz = scratch + 2 * size_t{w};
+    NormalsWithin(w, row, above, below, zSteps, nx, ny, nz);
     for (const uint32_t x : {uint32_t{0}, w - 1}) {
       uint32_t west, east;
       double xSteps;
       Neighbours(x, w, settings_.horizontalWrap, &west, &east, &xSteps);
-      put(x, (static_cast<double>(row[east]) - row[west]) / xSteps);
+      Normal((static_cast<double>(row[east]) - row[west]) / xSteps,
+             (static_cast<double>(below[x]) - above[x]) / zSteps, nx + x, ny + x, nz + x);
     }
+    for (uint32_t x = 0; x < w; ++x) {
+      out[3 * x] = Bits(nx[x]);
+      out[3 * x + 1] = Bits(ny[x]);
+      out[3 * x + 2] = Bits(nz[x]);
+    }
+  }
+
+  // The normals of the points 1 to w - 2 of a row, whose heights are `row`, and whose rows to the
+  // north and south are `above` and `below`, zSteps apart; one line for each component. The lines
+  // and the heights do not overlap, which the compiler is told.
+  static void NormalsWithin(uint32_t w, const float* __restrict row, const float* __restrict above,
+                            const float* __restrict below, double zSteps, float* __restrict nx,
+                            float* __restrict ny, float* __restrict nz) {
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const double dx = (static_cast<double>(row[x + 1]) - row[x - 1]) / 2.0;
+      const double dz = (static_cast<double>(below[x]) - above[x]) / zSteps;
+      const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+      nx[x] = static_cast<float>(-dx / length);
+      ny[x] = static_cast<float>(1.0 / length);
+      nz[x] = static_cast<float>(-dz / length);
+    }
+  }
+
+  // The normal of the slopes dx and dz, as NormalsWithin works it out.
+  static void Normal(double dx, double dz, float* nx, float* ny, float* nz) {
+    const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+    *nx = static_cast<float>(-dx / length);
+    *ny = static_cast<float>(1.0 / length);
+    *nz = static_cast<float>(-dz / length);
   }
 
   // Two triangles a cell, counter-clockwise seen from above (+y), so that their fronts face up:
   // (north-west, south-west, north-east) and (north-east, south-west, south-east).
-  void WriteIndices(Writer& out) const {
+  void WriteIndices(WordWriter& words) const {
     const uint32_t w = Width();
-    WordWriter words(out, size_t{w - 1} * 6);
     for (uint32_t z = 0; z + 1 < Height(); ++z) {
       uint32_t* p = words.Next(size_t{w - 1} * 6);
       for (uint32_t x = 0; x + 1 < w; ++x) {
