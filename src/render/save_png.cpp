@@ -275,9 +275,11 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
     std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
   }
   // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
-  // compressor: the library's lossless choices, zip and piz, save 3 % of the bytes of a default
-  // map for 90 and 200 times the time of storing them as they are, and 3 to 7 times what the
-  // whole float TIFF costs. A bitmap of floats gets the one channel Y.
+  // compressor: of the library's choices for floats, the lossless ones, zip and piz (it has no
+  // rle or single-line zip; pxr24 and b44 would round the heights), save 3.5 % and 2 % of the
+  // bytes of a default map, for 16 and 40 times the time of storing them as they are: 2.3 and 6
+  // times what the whole float TIFF costs, whatever zlib's level. A bitmap of floats gets the one
+  // channel Y.
   const bool saved =
       format == FileFormat::kExr
           ? FreeImage_SaveToHandle(FIF_EXR, bitmap.handle, &io, handle, EXR_FLOAT | EXR_NONE)
