@@ -1,5 +1,6 @@
 #include "app/outputs.h"
 
+#include "app/save_queue.h"
 #include "core/decimal.h"
 #include "core/utf8.h"
 #include "render/colour.h"
@@ -165,6 +166,11 @@ bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progr
   return true;
 }
 
+unsigned WorkThreads(const RunOptions& options) {
+  return options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
+                                   : DefaultParallelSaves();
+}
+
 float MeshVerticalScale(const RunOptions& options) {
   // The hillshade's vertical exaggeration, a tenth of a section's side unless /zfactor= says:
   // 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
@@ -211,7 +217,7 @@ const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error
   light.multidirectional = options_.multidirectional;
   light.wrapColumns = options_.horizontalWrap;
   light.wrapRows = options_.verticalWrap;
-  ComputeHillshade(grid_, light, *shade, progress);
+  ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
   shade_ = std::move(shade);
   return shade_.get();
 }

@@ -77,6 +77,9 @@ struct MapData {
 bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
                      std::string* error);
 
+// The threads a map's work is shared over: as many as files may be written at once.
+unsigned WorkThreads(const RunOptions& options);
+
 // The units of y of a mesh for a unit of height.
 float MeshVerticalScale(const RunOptions& options);
 

@@ -64,11 +64,8 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
                options.verticalWrap);
   }
   if (options.erosionStrength > 0.0f) {
-    const unsigned threads = options.parallelSaves > 0
-                                 ? static_cast<unsigned>(options.parallelSaves)
-                                 : DefaultParallelSaves();
-    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap, threads,
-          progress);
+    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap,
+          WorkThreads(options), progress);
   }
 }
 
