@@ -207,6 +207,7 @@ class MeshPicture final : public Picture {
 
   uint32_t Width() const { return heights_.Width(); }
   uint32_t Height() const { return heights_.Height(); }
+
   std::string Json(const Layout& layout) const {
     const std::string points = std::to_string(uint64_t{Width()} * Height());
     const auto view = [](uint64_t offset, uint64_t length, int target) {
