@@ -57,7 +57,7 @@ plasma = ["convert", "-seed", "37", "-size", "1025x1025", "plasma:fractal", "out
 
 # Interleaved rounds: each measure of a round runs once, so drifts of a shared machine touch all.
 t = {k: [] for k in ("run", "nosync", "base", "one", "plasma", "ten", "tenbase", "wide",
-                     "widebase", "shade", "ramp")}
+                     "widebase", "shade", "ramp", "mesh", "exr", "float")}
 for r in range(rounds):
     t["run"].append(timed([zelvo, *default]))
     t["nosync"].append(timed([zelvo, *default], no_sync))
@@ -65,6 +65,9 @@ for r in range(rounds):
     t["one"].append(timed([zelvo, *default, "/threads=1"]))
     t["shade"].append(timed([zelvo, *default, "/shade"]))
     t["ramp"].append(timed([zelvo, *default, "/ramp=atlas"]))
+    t["mesh"].append(timed([zelvo, *default, "/mesh"]))
+    t["exr"].append(timed([zelvo, *default, "/exr"]))
+    t["float"].append(timed([zelvo, *default, "/float"]))
     t["plasma"].append(timed(plasma))
     if r % 2 == 0:
         t["ten"].append(timed([zelvo, *ten]))
@@ -117,6 +120,11 @@ print(f"default run, one thread / previous    {m['one'] / m['base']:6.3f}")
 print(f"/shade / default run                  {m['shade'] / m['run']:6.3f}   (target <= 1.15)")
 print(f"/ramp=atlas / default run             {m['ramp'] / m['run']:6.3f}   (target: no measurable "
       f"extra)")
+print(f"/mesh / default run                   {m['mesh'] / m['run']:6.3f}   (target < 2)")
+print(f"/exr, /float: extra over default run  {m['exr'] - m['run']:6.1f} ms, "
+      f"{m['float'] - m['run']:.1f} ms   (target: /exr <= /float)")
+print(f"EXR encode / float TIFF encode        "
+      f"{stage_ms['BM_EncodeExr'] / stage_ms['BM_EncodeFloatTiff']:6.3f}   (target <= 1)")
 print(f"syncs of the default run               {m['run'] - m['nosync']:6.1f} ms   (files on {disk})")
 print(f"bytes of the two default files        {size_run} / {size_base} = "
       f"{size_run / size_base:.3f}   (target <= 1.20)")

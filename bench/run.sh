@@ -2,7 +2,8 @@
 # Whole-run benchmark of zelvo, run by hand (not part of the tests). Builds this tree and the
 # previous release in Release, then times both, interleaved in one session so that a noisy machine
 # affects all alike: the default run (also with its syncs made free, to show what they cost; and
-# shaded, /shade, and coloured by the atlas ramp, /ramp=atlas, against it), ten
+# shaded, /shade, coloured by the atlas ramp, /ramp=atlas, and with the mesh, the EXR and the
+# float heights, /mesh, /exr and /float, against it), ten
 # maps in one run, a 4097 x 4097 run, ImageMagick's plasma fractal of the same size, file sizes,
 # peak memory, the image library's encode time by zlib level and the stage benchmarks. Prints
 # medians and ratios to the previous release.

@@ -174,14 +174,25 @@ class FaultInjectionTest : public ::testing::Test {
     if (!root_.empty()) fs::remove_all(root_);
   }
 
-  // The batch with `threads` save threads, with the 8-bit heightmap or the 16-bit one: maps of
-  // 13 x 9 points whose pictures all differ upside down, so that a flipped file shows.
-  static std::vector<std::string> Batch(int threads) {
+  // The batch with `threads` save threads: maps of 13 x 9 points whose pictures all differ upside
+  // down, so that a flipped file shows, written as every kind of file between the two batches.
+  // One thread (the batch the system calls fail in): a map's every file, shaded, coloured by a
+  // ramp, with rivers. Four: eroded islands with the 16-bit heightmap and a contact sheet.
+  struct Batch {
+    std::vector<std::string> arguments;
+    size_t files;  // that an undisturbed run writes
+  };
+  static Batch BatchOf(int threads) {
     std::vector<std::string> arguments = {
         "/seed=3",     "/width=3", "/height=2", "/sectionsize=4",
         "/multiple=2", "/raw",     "/float",    "/threads=" + std::to_string(threads)};
-    if (threads > 1) arguments.push_back("/bits=16");
-    return arguments;
+    const std::vector<std::string> more =
+        threads == 1
+            ? std::vector<std::string>{"/hillshade", "/shade", "/ramp=desert",
+                                       "/rivers=2",  "/exr",   "/mesh"}
+            : std::vector<std::string>{"/bits=16", "/erode", "/island", "/sheet", "/heightmap"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return {arguments, threads == 1 ? size_t{2 * 8} : size_t{2 * 3 + 1}};
   }
 
   // Runs the trials and reports each problem; returns the number of problem runs.
@@ -214,14 +225,15 @@ TEST_F(FaultInjectionTest, EveryAllocationFails) {
   int runs = 0, problems = 0;
   std::string points;
   for (int threads : {1, 4}) {
-    const std::vector<std::string> arguments = Batch(threads);
+    const Batch batch = BatchOf(threads);
+    const std::vector<std::string>& arguments = batch.arguments;
     const std::string countFile = (root_ / "count").string();
     const Trial plain{"undisturbed",
                       arguments,
                       {"LD_PRELOAD=" ZELVO_FAILING_MALLOC, "ZELVO_MALLOC_COUNT=" + countFile},
                       {}};
     const Files undisturbed = Undisturbed(plain);
-    ASSERT_EQ(undisturbed.size(), 8u);
+    ASSERT_EQ(undisturbed.size(), batch.files);
     const int count = std::atoi(Read(countFile).c_str());
     ASSERT_GT(count, 100) << "the preloaded library counted no allocations";
     // Threads interleave their allocations differently from run to run: a few more points.
@@ -262,7 +274,7 @@ TEST_F(FaultInjectionTest, EverySystemCallFailsOnce) {
                {"rename", "EIO"},
                {"linkat", "EIO"}};
   // One save thread: strace counts each thread's calls apart, and this counts them all.
-  const std::vector<std::string> arguments = Batch(1);
+  const std::vector<std::string> arguments = BatchOf(1).arguments;
   const Files undisturbed = Undisturbed({"undisturbed", arguments, {}, {}});
   // How often each call is made.
   const std::string trace = (root_ / "trace").string();

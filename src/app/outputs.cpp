@@ -1,5 +1,6 @@
 #include "app/outputs.h"
 
+#include "app/save_queue.h"
 #include "core/decimal.h"
 #include "core/utf8.h"
 #include "render/colour.h"
@@ -18,27 +19,18 @@ namespace zelvo {
 
 namespace {
 
-// The picture's memory is had first, so that a map short of memory reports no step.
+// The map's colours, shared with its other files when the run keeps them for the map.
+std::shared_ptr<const ColourPng> MapColours(const MapData& map, Progress& progress,
+                                            std::string* error) {
+  LazyColourMap own(map);
+  return (map.colours != nullptr ? *map.colours : own).Get(progress, error);
+}
+
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
-  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
-  if (picture == nullptr) return nullptr;
-  ColourMapStyle style;
-  if (map.drainage != nullptr) {
-    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
-  }
-  LazyHillshade own(map.grid, map.options);
-  if (map.options.shade) {
-    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
-    if (style.hillshade == nullptr) return nullptr;
-  }
-  if (!map.options.customRamp) {
-    PaintColourMap(map.grid, style, *picture, progress);
-    return picture;
-  }
-  const MapRamp ramp(map.options.ramp, map.grid);
-  style.ramp = &ramp;
-  PaintColourMap(map.grid, style, *picture, progress);
-  return picture;
+  std::shared_ptr<const ColourPng> colours = MapColours(map, progress, error);
+  if (colours == nullptr) return nullptr;
+  progress.Note(kColourMapNote);
+  return ColourPngPicture(std::move(colours));
 }
 
 std::unique_ptr<Picture> Heightmap(const MapData& map, Progress& progress, std::string* error) {
@@ -74,11 +66,12 @@ std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std:
   return MakeExrHeights(map.grid, progress, error);
 }
 
+// The mesh's texture is the colour map, the very PNG file when the map has one.
 std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
   return MakeMesh(
       map.grid,
       {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
-      progress, error);
+      [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
 std::string PngRefusal(uint64_t width, uint64_t height) {
@@ -89,9 +82,14 @@ std::string PngRefusal(uint64_t width, uint64_t height) {
 // The contact sheet, filled as the maps are made.
 class SheetOutput final : public RunOutput {
  public:
-  explicit SheetOutput(std::unique_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
+  SheetOutput(std::unique_ptr<Sheet> sheet, std::unique_ptr<Raster<Colour>> colours)
+      : sheet_(std::move(sheet)), colours_(std::move(colours)) {}
+  // A map comes onto the sheet as its colour map shows it, with its ramp, water and shade. The
+  // sheet's memory was had before the first map; a hillshade the map's other files did not need
+  // may still find none, and the map's place then stays empty.
   void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
-    sheet_->AddMap(index, seed, map.grid, progress, map.drainage);
+    std::string error;
+    if (PaintMapColours(map, *colours_, progress, &error)) sheet_->AddMap(index, seed, *colours_);
   }
   std::unique_ptr<Picture> Finish(Progress& progress) override {
     progress.Note("Compressing...");
@@ -102,6 +100,7 @@ class SheetOutput final : public RunOutput {
 
  private:
   std::unique_ptr<Sheet> sheet_;
+  std::unique_ptr<Raster<Colour>> colours_;  // one map's colours, on their way to the sheet
 };
 
 std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWidth,
@@ -110,7 +109,12 @@ std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWid
       LayOutSheet(mapWidth, mapHeight, static_cast<uint32_t>(options.imageCount), options.seed);
   std::unique_ptr<Sheet> sheet = Sheet::Make(layout, error);
   if (sheet == nullptr) return nullptr;
-  return std::make_unique<SheetOutput>(std::move(sheet));
+  auto colours = std::make_unique<Raster<Colour>>(mapWidth, mapHeight);
+  if (colours->Data() == nullptr) {
+    *error = "not enough memory for the contact sheet";
+    return nullptr;
+  }
+  return std::make_unique<SheetOutput>(std::move(sheet), std::move(colours));
 }
 
 // With /sheet, a map's own PNG files are written only when /colour or /heightmap chose one of
@@ -141,6 +145,32 @@ constexpr OutputKind kOutputKinds[] = {
 
 }  // namespace
 
+bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
+                     std::string* error) {
+  ColourMapStyle style;
+  if (map.drainage != nullptr) {
+    style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
+  }
+  LazyHillshade own(map.grid, map.options);
+  if (map.options.shade) {
+    style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
+    if (style.hillshade == nullptr) return false;
+  }
+  if (!map.options.customRamp) {
+    PaintColours(map.grid, style, pixels, progress);
+    return true;
+  }
+  const MapRamp ramp(map.options.ramp, map.grid);
+  style.ramp = &ramp;
+  PaintColours(map.grid, style, pixels, progress);
+  return true;
+}
+
+unsigned WorkThreads(const RunOptions& options) {
+  return options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
+                                   : DefaultParallelSaves();
+}
+
 float MeshVerticalScale(const RunOptions& options) {
   // The hillshade's vertical exaggeration, a tenth of a section's side unless /zfactor= says:
   // 25.6 for the default map, whose 1024 units of width then carry peaks about 27 high.
@@ -157,6 +187,22 @@ std::string LevelsLine(const LevelRange& levels) {
   return "Levels: /levels=" + ShortestDecimal(levels.low) + ":" + ShortestDecimal(levels.high);
 }
 
+std::shared_ptr<const ColourPng> LazyColourMap::Get(Progress& progress, std::string* error) {
+  if (png_ != nullptr) return png_;
+  // The memory is had first, so that a map short of memory reports no step.
+  std::shared_ptr<ColourPng> png(new (std::nothrow)
+                                     ColourPng(map_.grid.Width(), map_.grid.Height()));
+  if (png == nullptr || png->Pixels().Data() == nullptr) {
+    *error = "not enough memory for the colour map";
+    return nullptr;
+  }
+  if (!PaintMapColours(map_, png->Pixels(), progress, error)) return nullptr;
+  // Kept for the mesh, the one other file that shows them; else their memory goes back as soon
+  // as the colour map is written, as any picture's does.
+  if (map_.options.meshEnabled) png_ = png;
+  return png;
+}
+
 const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
   if (shade_ != nullptr) return shade_.get();
   std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
@@ -171,7 +217,7 @@ const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error
   light.multidirectional = options_.multidirectional;
   light.wrapColumns = options_.horizontalWrap;
   light.wrapRows = options_.verticalWrap;
-  ComputeHillshade(grid_, light, *shade, progress);
+  ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
   shade_ = std::move(shade);
   return shade_.get();
 }

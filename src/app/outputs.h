@@ -17,6 +17,8 @@
 #include "cli/options.h"
 #include "core/progress.h"
 #include "core/raster.h"
+#include "render/colour.h"
+#include "render/colour_png.h"
 #include "render/heightmap.h"
 #include "render/picture.h"
 #include "terrain/drainage.h"
@@ -40,6 +42,24 @@ class LazyHillshade {
   std::unique_ptr<Raster<uint8_t>> shade_;
 };
 
+struct MapData;
+
+// The colours of one map as its colour map shows them, with their PNG file, painted when a file
+// first asks for them and, with /mesh, shared by the files that show them (the colour map and the
+// mesh's texture), so that they are painted and compressed once.
+class LazyColourMap {
+ public:
+  explicit LazyColourMap(const MapData& map) : map_(map) {}
+
+  // The colours, painted by PaintMapColours the first time. Returns null, with the reason in
+  // *error and nothing reported, when there is no memory for them.
+  std::shared_ptr<const ColourPng> Get(Progress& progress, std::string* error);
+
+ private:
+  const MapData& map_;
+  std::shared_ptr<const ColourPng> png_;
+};
+
 // What the files of one finished map are made from.
 struct MapData {
   const HeightGrid& grid;
@@ -47,7 +67,18 @@ struct MapData {
   const Drainage* drainage = nullptr;  // the map's water, with /rivers
   LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
   LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
+  LazyColourMap* colours = nullptr;  // the map's colour map; null: painted for each file
 };
+
+// Colours the map into `pixels` as its colour map shows it: by its ramp, with its water, shaded
+// with /shade, reporting the steps PaintColours does (and "Shading" when it makes the hillshade).
+// Returns false, with the reason in *error and nothing more reported, when there is no memory for
+// the hillshade. REQUIRES: pixels have the map's width and height and storage.
+bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
+                     std::string* error);
+
+// The threads a map's work is shared over: as many as files may be written at once.
+unsigned WorkThreads(const RunOptions& options);
 
 // The units of y of a mesh for a unit of height.
 float MeshVerticalScale(const RunOptions& options);

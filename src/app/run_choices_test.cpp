@@ -39,53 +39,76 @@ std::string Show(const std::vector<std::string>& arguments) {
 Rgb RgbOf(Colour c) { return {c.red, c.green, c.blue}; }
 
 // Five maps of 9 x 5 from seed -1 with their colour maps, then the sheet alone: every pixel of
-// the sheet is a map's pixel from its own file, a dot of its seed's label, or the background.
+// the sheet is a map's pixel from its own file, a dot of its seed's label, or the background;
+// with a ramp, shading and water too, the maps look on the sheet as in their own files.
 TEST_F(RunChoicesTest, SheetHoldsEveryMapPixelForPixel) {
-  const Result both = Run(Tiny({"/seed=-1", "/multiple=5", "/sheet", "/colour"}));
-  ASSERT_EQ(both.status, 0) << both.err;
-  const std::string sheetName = "Seeds -1-3 Roughness=0.55 Sheet.png";
-  EXPECT_EQ(Files(), (std::set<std::string>{
-                         "Seed=-1 Roughness=0.55 Render.png", "Seed=0 Roughness=0.55 Render.png",
-                         "Seed=1 Roughness=0.55 Render.png", "Seed=2 Roughness=0.55 Render.png",
-                         "Seed=3 Roughness=0.55 Render.png", sheetName}));
-  const DecodedPng sheet = Png(sheetName);
-  ASSERT_TRUE(sheet.ok);
-  const SheetLayout layout = LayOutSheet(9, 5, 5, -1);
-  ASSERT_EQ(sheet.width, layout.width);
-  ASSERT_EQ(sheet.height, layout.height);
+  static const struct {
+    std::vector<std::string> options;
+    std::string infix;  // what the options add to the description
+    std::string other;  // the suffix of a file of each map the options add, or empty
+  } cases[] = {
+      {{}, "", ""},
+      {{"/shade", "/ramp=atlas", "/rivers=2", "/azimuth=100"}, " Rivers=2", " Rivers.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Show(c.options));
+    folder_.Reset();
+    std::vector<std::string> arguments = {"/seed=-1", "/multiple=5", "/sheet", "/colour"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const Result both = Run(Tiny(arguments));
+    ASSERT_EQ(both.status, 0) << both.err;
+    const std::string rest = " Roughness=0.55" + c.infix;
+    const std::string sheetName = "Seeds -1-3" + rest + " Sheet.png";
+    std::set<std::string> names = {sheetName}, others;
+    for (int seed = -1; seed <= 3; ++seed) {
+      names.insert("Seed=" + std::to_string(seed) + rest + " Render.png");
+      if (!c.other.empty()) others.insert("Seed=" + std::to_string(seed) + rest + c.other);
+    }
+    names.insert(others.begin(), others.end());
+    EXPECT_EQ(Files(), names);
+    const DecodedPng sheet = Png(sheetName);
+    ASSERT_TRUE(sheet.ok);
+    const SheetLayout layout = LayOutSheet(9, 5, 5, -1);
+    ASSERT_EQ(sheet.width, layout.width);
+    ASSERT_EQ(sheet.height, layout.height);
 
-  std::vector<Rgb> expected(sheet.pixels.size(), RgbOf(kSheetBackground));
-  for (uint32_t i = 0; i < 5; ++i) {
-    const int32_t seed = -1 + static_cast<int32_t>(i);
-    const DecodedPng map = Png("Seed=" + std::to_string(seed) + " Roughness=0.55 Render.png");
-    ASSERT_EQ(map.width, 9u);
-    ASSERT_EQ(map.height, 5u);
-    const SheetPoint corner = MapCorner(layout, i);
-    for (unsigned y = 0; y < map.height; ++y) {
-      for (unsigned x = 0; x < map.width; ++x) {
-        expected[(corner.x + x) + (corner.y + y) * sheet.width] = map.At(x, y);
+    std::vector<Rgb> expected(sheet.pixels.size(), RgbOf(kSheetBackground));
+    for (uint32_t i = 0; i < 5; ++i) {
+      const int32_t seed = -1 + static_cast<int32_t>(i);
+      const DecodedPng map = Png("Seed=" + std::to_string(seed) + rest + " Render.png");
+      ASSERT_EQ(map.width, 9u);
+      ASSERT_EQ(map.height, 5u);
+      const SheetPoint corner = MapCorner(layout, i);
+      for (unsigned y = 0; y < map.height; ++y) {
+        for (unsigned x = 0; x < map.width; ++x) {
+          expected[(corner.x + x) + (corner.y + y) * sheet.width] = map.At(x, y);
+        }
+      }
+      const SheetPoint label = LabelCorner(layout, i);
+      ForEachTextPixel(std::to_string(seed), layout.scale, [&](uint32_t x, uint32_t y) {
+        expected[(label.x + x) + (label.y + y) * sheet.width] = RgbOf(kSheetInk);
+      });
+    }
+    size_t wrong = 0;
+    for (size_t p = 0; p < expected.size(); ++p) {
+      if (!(sheet.pixels[p] == expected[p]) && wrong++ < 5) {
+        ADD_FAILURE() << "pixel " << p % sheet.width << "," << p / sheet.width;
       }
     }
-    const SheetPoint label = LabelCorner(layout, i);
-    ForEachTextPixel(std::to_string(seed), layout.scale, [&](uint32_t x, uint32_t y) {
-      expected[(label.x + x) + (label.y + y) * sheet.width] = RgbOf(kSheetInk);
-    });
-  }
-  size_t wrong = 0;
-  for (size_t p = 0; p < expected.size(); ++p) {
-    if (!(sheet.pixels[p] == expected[p]) && wrong++ < 5) {
-      ADD_FAILURE() << "pixel " << p % sheet.width << "," << p / sheet.width;
+    EXPECT_EQ(wrong, 0u);
+
+    // Without /colour or /heightmap, the sheet alone, the same pixels.
+    folder_.Reset();
+    arguments.erase(arguments.begin() + 3);
+    const Result alone = Run(Tiny(arguments));
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    others.insert(sheetName);
+    EXPECT_EQ(Files(), others);
+    EXPECT_EQ(Png(sheetName).pixels, sheet.pixels);
+    if (c.other.empty()) {
+      EXPECT_TRUE(alone.out.ends_with("\nCompressing...\n")) << alone.out;
     }
   }
-  EXPECT_EQ(wrong, 0u);
-
-  // Without /colour or /heightmap, the sheet alone, the same pixels.
-  folder_.Reset();
-  const Result alone = Run(Tiny({"/seed=-1", "/multiple=5", "/sheet"}));
-  ASSERT_EQ(alone.status, 0) << alone.err;
-  EXPECT_EQ(Files(), std::set<std::string>{sheetName});
-  EXPECT_EQ(Png(sheetName).pixels, sheet.pixels);
-  EXPECT_TRUE(alone.out.ends_with("\nCompressing...\n")) << alone.out;
 }
 
 TEST_F(RunChoicesTest, SheetTooLargeIsRefusedUpFront) {

@@ -64,11 +64,8 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
                options.verticalWrap);
   }
   if (options.erosionStrength > 0.0f) {
-    const unsigned threads = options.parallelSaves > 0
-                                 ? static_cast<unsigned>(options.parallelSaves)
-                                 : DefaultParallelSaves();
-    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap, threads,
-          progress);
+    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap,
+          WorkThreads(options), progress);
   }
 }
 
@@ -157,7 +154,9 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
                                                        options.erosionStrength, options.island) +
                                      DescribeRivers(options.riversEnabled, options.riverArea);
     LazyHillshade hillshade(grid, options);
-    const MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
+    MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
+    LazyColourMap colours(map);
+    map.colours = &colours;
     for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();

@@ -624,6 +624,63 @@ TEST_F(HeightsBinaryTest, ExrAndMeshOverTwoMaps) {
   }
 }
 
+// The mesh's texture is the map's colour map as its PNG file shows it, however the map is coloured:
+// by the ramp, by a ramp file with shading, with its rivers. Written beside the colour map, the
+// texture is that very file; without it (only the heightmap asked for), the mesh paints the same
+// colours itself.
+TEST_F(HeightsBinaryTest, MeshTextureIsTheColourMap) {
+  static const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } cases[] = {
+      {"plain", {}},
+      {"shaded desert", {"/shade", "/ramp=desert"}},
+      {"rivers", {"/rivers=10"}},
+  };
+  const auto fileEnding = [this](const char* ending) {
+    for (const std::string& name : Files()) {
+      if (name.ends_with(ending)) return name;
+    }
+    return std::string();
+  };
+  const auto texture = [&](const std::string& glbName) {
+    const testing::Glb glb = testing::ReadGlb(Bytes(glbName));
+    EXPECT_EQ(glb.error, "") << glbName;
+    return glb.error.empty() ? glb.View(glb.gltf["images"][0]["bufferView"]) : "";
+  };
+  std::string plain;
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"/seed=3",         "/width=4", "/height=4",
+                                       "/sectionsize=16", "/nosea",   "/mesh"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    folder_.Reset();
+    ASSERT_EQ(Run(arguments).status, 0) << c.name;
+    const std::string render = fileEnding(" Render.png");
+    const testing::DecodedPng colourMap = testing::ReadPng((folder_ / render).string());
+    ASSERT_TRUE(colourMap.ok) << c.name;
+    const std::string beside = texture(fileEnding(" Terrain.glb"));
+    const testing::DecodedPng besidePng = testing::ReadPngBytes(beside);
+    ASSERT_TRUE(besidePng.ok) << c.name;
+    EXPECT_EQ(besidePng.pixels, colourMap.pixels) << c.name;
+    EXPECT_TRUE(beside == Bytes(render)) << c.name << ": the texture is not the colour map's file";
+
+    folder_.Reset();
+    arguments.push_back("/heightmap");
+    ASSERT_EQ(Run(arguments).status, 0) << c.name;
+    ASSERT_EQ(fileEnding(" Render.png"), "") << c.name;
+    const testing::DecodedPng alone = testing::ReadPngBytes(texture(fileEnding(" Terrain.glb")));
+    ASSERT_TRUE(alone.ok) << c.name;
+    EXPECT_EQ(alone.pixels, colourMap.pixels) << c.name;
+
+    // Each way of colouring shows: the ramp's colours alone would not pass.
+    if (plain.empty()) {
+      plain = testing::PixelsSha256(colourMap);
+    } else {
+      EXPECT_NE(testing::PixelsSha256(colourMap), plain) << c.name;
+    }
+  }
+}
+
 // The Khronos glTF validator finds no error in a mesh, on a map that wraps and one that does not,
 // where node and the validator are installed (npm ci --prefix tools/gltf).
 TEST_F(HeightsBinaryTest, MeshPassesTheKhronosValidator) {

@@ -170,6 +170,13 @@ bool OutputFile::LinkUnnamed(std::string* error) {
 #endif
 }
 
+void OutputFile::StartWriteback() {
+  if (std::fflush(stream_) != 0) return;  // the failure is kept for Commit
+#if defined(SYNC_FILE_RANGE_WRITE)
+  sync_file_range(channel_.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // 0, 0: the whole file
+#endif
+}
+
 bool OutputFile::Commit(std::string* error) {
   // A write or seek that failed, earlier or while the rest is flushed, was kept with its reason.
   if (std::fflush(stream_) != 0 || std::ferror(stream_) || channel_.error != 0) {

@@ -34,6 +34,12 @@ class OutputFile {
   // for Commit to report. REQUIRES: Open succeeded.
   FILE* Stream() { return stream_; }
 
+  // Has the system start writing what the stream holds so far to the disk, without waiting for
+  // it, so that Commit's sync has less left to wait for: for a large file, after each large part.
+  // A hint, which does nothing where the system takes none; its failures are no failure to write.
+  // REQUIRES: Open succeeded.
+  void StartWriteback();
+
   // Syncs and closes the file and renames it to the final name. Fails, removing the temporary
   // file and setting *error, when a write, a seek, the sync or the close failed, now or earlier,
   // or the rename is refused.

@@ -57,7 +57,7 @@ Colour RampColour(float height) {
 
 namespace {
 
-constexpr PictureText kColourText{"Colourising", "Compressing...",
+constexpr PictureText kColourText{"Colourising", kColourMapNote,
                                   "not enough memory for the colour map"};
 
 bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
@@ -96,16 +96,21 @@ std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
   return picture;
 }
 
+void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
+                  Progress& progress) {
+  if (style.ramp == nullptr) {
+    Colourise(grid, pixels, progress);
+  } else {
+    style.ramp->Colourise(grid, pixels, progress);
+  }
+  if (style.overlay) style.overlay(pixels);
+  // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
+  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, pixels);
+}
+
 void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
                     RasterPicture<Colour>& picture, Progress& progress) {
-  if (style.ramp == nullptr) {
-    Colourise(grid, picture.Pixels(), progress);
-  } else {
-    style.ramp->Colourise(grid, picture.Pixels(), progress);
-  }
-  if (style.overlay) style.overlay(picture.Pixels());
-  // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
-  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, picture.Pixels());
+  PaintColours(grid, style, picture.Pixels(), progress);
   progress.Note(kColourText.after);
 }
 

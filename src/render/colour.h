@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/raster.h"
 #include "render/picture.h"
@@ -54,18 +55,27 @@ struct ColourMapStyle {
   const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
 };
 
+// The note that ends a colour map's making, before its file is compressed.
+inline constexpr std::string_view kColourMapNote = "Compressing...";
+
 // MakeColourMap with `style`: NewColourPicture, then PaintColourMap.
 std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
                                        Progress& progress, std::string* error);
 
 // The two steps of MakeColourMap, for a caller with more to get in between. The first makes an
 // unpainted picture of the grid's size, or returns null, with the reason in *error, when there is
-// no memory for it; the second colours the heights by the style's ramp in the step
-// "Colourising", paints its overlay, shades the land by its hillshade and notes "Compressing...".
+// no memory for it; the second paints it with PaintColours and notes "Compressing...".
 // REQUIRES: the picture and a hillshade have the grid's width and height.
 std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid, std::string* error);
 void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
                     RasterPicture<Colour>& picture, Progress& progress);
+
+// The colours of a colour map in `pixels`, wherever else they go (a mesh's texture, a contact
+// sheet): the heights coloured by the style's ramp in the step "Colourising", its overlay painted
+// over them, the land shaded by its hillshade.
+// REQUIRES: pixels and a hillshade have the grid's width and height and storage.
+void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
+                  Progress& progress);
 
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.

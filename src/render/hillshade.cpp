@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/row_bands.h"
 #include "render/save_png.h"
 
 namespace zelvo {
@@ -155,47 +156,51 @@ void SinCosDegrees(double degrees, double* sine, double* cosine) {
 }
 
 void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raster<uint8_t>& shade,
-                      Progress& progress) {
+                      Progress& progress, unsigned threads) {
   const uint32_t width = grid.Width();
   const uint32_t height = grid.Height();
   const LightTerms terms = TermsOf(light);
-  // Three padded rows: north, middle and south of the row being shaded.
-  std::vector<float> rows(3 * (size_t{width} + 2));
-  float* north = rows.data();
-  float* middle = north + (width + 2);
-  float* south = middle + (width + 2);
-  std::vector<double> values(width);  // a row's values before they are rounded to levels
   progress.Begin(kHillshadeText.title);
-  for (uint32_t y = 0; y < height; ++y) {
-    progress.Unit();
-    const bool top = y == 0;
-    const bool bottom = y == height - 1;
-    RaisedRow(grid, y, middle);
-    if (top && light.wrapRows) {
-      RaisedRow(grid, height - 2, north);
-    } else if (!top) {
-      RaisedRow(grid, y - 1, north);
+  // Each band reads the heights and writes only its own rows of levels.
+  ForRowBands(height, threads, 64, [&](uint32_t first, uint32_t end) {
+    // Three padded rows: north, middle and south of the row being shaded.
+    std::vector<float> rows(3 * (size_t{width} + 2));
+    float* north = rows.data();
+    float* middle = north + (width + 2);
+    float* south = middle + (width + 2);
+    std::vector<double> values(width);  // a row's values before they are rounded to levels
+    for (uint32_t y = first; y < end; ++y) {
+      const bool top = y == 0;
+      const bool bottom = y == height - 1;
+      RaisedRow(grid, y, middle);
+      if (top && light.wrapRows) {
+        RaisedRow(grid, height - 2, north);
+      } else if (!top) {
+        RaisedRow(grid, y - 1, north);
+      }
+      if (bottom && light.wrapRows) {
+        RaisedRow(grid, 1, south);
+      } else if (!bottom) {
+        RaisedRow(grid, y + 1, south);
+      }
+      if (top && !light.wrapRows) ExtrapolatedRow(middle, south, width, north);
+      if (bottom && !light.wrapRows) ExtrapolatedRow(middle, north, width, south);
+      // In a first or last row that has no row beyond it, the column beyond repeats the edge.
+      const Pad pad = light.wrapColumns                    ? Pad::kWrap
+                      : (top || bottom) && !light.wrapRows ? Pad::kRepeat
+                                                           : Pad::kExtrapolate;
+      for (float* row : {north, middle, south}) PadRow(row, width, pad);
+      if (light.multidirectional) {
+        ShadeRow<true>(north, middle, south, width, terms, values.data());
+      } else {
+        ShadeRow<false>(north, middle, south, width, terms, values.data());
+      }
+      uint8_t* out = shade.Data() + size_t{y} * shade.Width();
+      for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
     }
-    if (bottom && light.wrapRows) {
-      RaisedRow(grid, 1, south);
-    } else if (!bottom) {
-      RaisedRow(grid, y + 1, south);
-    }
-    if (top && !light.wrapRows) ExtrapolatedRow(middle, south, width, north);
-    if (bottom && !light.wrapRows) ExtrapolatedRow(middle, north, width, south);
-    // In a first or last row that has no row beyond it, the column beyond repeats the edge.
-    const Pad pad = light.wrapColumns                    ? Pad::kWrap
-                    : (top || bottom) && !light.wrapRows ? Pad::kRepeat
-                                                         : Pad::kExtrapolate;
-    for (float* row : {north, middle, south}) PadRow(row, width, pad);
-    if (light.multidirectional) {
-      ShadeRow<true>(north, middle, south, width, terms, values.data());
-    } else {
-      ShadeRow<false>(north, middle, south, width, terms, values.data());
-    }
-    uint8_t* out = shade.Data() + size_t{y} * shade.Width();
-    for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
-  }
+  });
+  // The rows are told once all are done: progress is reported from this thread only.
+  for (uint32_t y = 0; y < height; ++y) progress.Unit();
   progress.End();
 }
 

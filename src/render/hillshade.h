@@ -35,10 +35,11 @@ void SinCosDegrees(double degrees, double* sine, double* cosine);
 // wrap is completed by extrapolation, 2 x edge - next, except that in the first and last row the
 // missing column repeats the edge column; across an edge that wraps, the neighbour is the one on
 // the other side (the first and last column, or row, are the same points). Each value is
-// 1 + 254 x cos(angle of incidence) (1 where the point faces away), rounded to nearest.
+// 1 + 254 x cos(angle of incidence) (1 where the point faces away), rounded to nearest. Works on
+// up to `threads` threads, with the same result for any number.
 // REQUIRES: shade has the grid's width and height and storage; the grid is at least 2 x 2.
 void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raster<uint8_t>& shade,
-                      Progress& progress);
+                      Progress& progress, unsigned threads = 1);
 
 // An empty picture of width x height that saves as an 8-bit grey PNG file. Returns null, with
 // the reason in *error, when there is no memory for it.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "testing/recording_progress.h"
@@ -145,6 +146,28 @@ TEST(HillshadeTest, InfiniteHeightsStayInRange) {
   for (const bool multidirectional : {false, true}) {
     for (const int level : Shade(grid, {.zFactor = 1e30, .multidirectional = multidirectional})) {
       EXPECT_GE(level, 1);
+    }
+  }
+}
+
+// Bands of rows shaded on several threads meet without a seam: every point, the first and last
+// rows of each band and the wrapped edges included, is as one thread shades it.
+TEST(HillshadeTest, SameLevelsOnAnyNumberOfThreads) {
+  HeightGrid grid(37, 301);
+  for (uint32_t i = 0; i < grid.Count(); ++i) {
+    grid.Data()[i] = static_cast<float>(std::sin(i * 0.37) + std::cos(i * 0.011)) * 0.3f;
+  }
+  for (const bool wrap : {false, true}) {
+    const HillshadeLight light{.zFactor = 8, .wrapColumns = wrap, .wrapRows = wrap};
+    Raster<uint8_t> one(grid.Width(), grid.Height()), many(grid.Width(), grid.Height());
+    ComputeHillshade(grid, light, one, SilentProgress(), 1);
+    for (const unsigned threads : {2u, 3u, 7u}) {
+      std::fill(many.Data(), many.Data() + many.Count(), uint8_t{0});
+      RecordingProgress progress;
+      ComputeHillshade(grid, light, many, progress, threads);
+      EXPECT_TRUE(std::equal(one.Data(), one.Data() + one.Count(), many.Data()))
+          << threads << " threads, wrap " << wrap;
+      EXPECT_EQ(progress.text, "Shading" + std::string(grid.Height(), '.') + "\n");
     }
   }
 }

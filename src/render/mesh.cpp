@@ -1,5 +1,7 @@
 #include "render/mesh.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "core/decimal.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
-#include "render/colour.h"
 #include "render/save_png.h"
 
 namespace zelvo {
@@ -38,11 +39,7 @@ void PutU32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-void PutFloat(uint8_t* out, float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  PutU32(out, bits);
-}
+uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
 // A float written as the JSON number of exactly its value: the shortest text that reads back as
 // the same double, which the float converts to without rounding.
@@ -61,6 +58,12 @@ class Writer {
     PutU32(bytes, value);
     Write(bytes, 4);
   }
+  // Goes back to byte `offset` of the file, to write there again.
+  void Seek(uint64_t offset) {
+    if (error_ == 0 && fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+      error_ = errno != 0 ? errno : EIO;
+    }
+  }
   // Flushes the stream. Returns false, with the reason in *error, when a write failed.
   bool Finish(std::string* error) {
     if (error_ == 0 && std::fflush(stream_) != 0) error_ = errno != 0 ? errno : EIO;
@@ -74,14 +77,56 @@ class Writer {
   int error_ = 0;
 };
 
+// The 32-bit numbers of the binary chunk on their way to the file: made in place, a row at a
+// time, and written in runs of a quarter of a mebibyte (or a row, when that is longer), each with
+// one call, from the same memory again and again, which stays in the cache.
+class WordWriter {
+ public:
+  // `longestRow`: the most numbers asked for at once. Throws std::bad_alloc without the memory.
+  WordWriter(Writer& out, size_t longestRow)
+      : out_(out), size_(std::max(longestRow, size_t{1} << 16)), words_(new uint32_t[size_]) {}
+
+  // Room for the next `count` numbers. REQUIRES: count <= longestRow.
+  uint32_t* Next(size_t count) {
+    if (used_ + count > size_) Flush();
+    uint32_t* at = words_.get() + used_;
+    used_ += count;
+    return at;
+  }
+
+  void Flush() {
+    if constexpr (std::endian::native != std::endian::little) {
+      for (size_t i = 0; i < used_; ++i) {
+        uint8_t bytes[4];
+        PutU32(bytes, words_[i]);
+        std::memcpy(&words_[i], bytes, 4);
+      }
+    }
+    out_.Write(words_.get(), used_ * 4);
+    used_ = 0;
+  }
+
+ private:
+  Writer& out_;
+  const size_t size_;
+  const std::unique_ptr<uint32_t[]> words_;
+  size_t used_ = 0;
+};
+
 class MeshPicture final : public Picture {
  public:
   MeshPicture(uint32_t width, uint32_t height, const MeshSettings& settings)
-      : heights_(width, height), colours_(width, height), settings_(settings) {}
+      : heights_(width, height), settings_(settings) {}
 
-  bool Allocated() const { return heights_.Data() != nullptr && colours_.Data() != nullptr; }
+  bool Allocated() const { return heights_.Data() != nullptr; }
 
-  // Fills the vertices' heights and the texture from the grid, row by row.
+  // Takes the texture; false when there is none.
+  bool SetTexture(std::shared_ptr<const ColourPng> texture) {
+    texture_ = std::move(texture);
+    return texture_ != nullptr;
+  }
+
+  // Fills the vertices' heights from the grid, row by row.
   void Fill(const HeightGrid& grid, Progress& progress) {
     progress.Begin("Building mesh");
     low_ = INFINITY;
@@ -89,40 +134,58 @@ class MeshPicture final : public Picture {
     for (uint32_t y = 0; y < grid.Height(); ++y) {
       progress.Unit();
       for (uint32_t x = 0; x < grid.Width(); ++x) {
-        const float height = grid.At(x, y);
-        float scaled = height * settings_.verticalScale;
+        float scaled = grid.At(x, y) * settings_.verticalScale;
         if (!std::isfinite(scaled)) scaled = 0.0f;  // no number in a glTF file may be otherwise
         heights_.At(x, y) = scaled;
         low_ = scaled < low_ ? scaled : low_;
         high_ = scaled > high_ ? scaled : high_;
-        colours_.At(x, y) = RampColour(height);
       }
     }
     progress.End();
   }
 
+  // The file's parts in order: the header, the JSON chunk, and the binary chunk with the
+  // vertices, the triangles and the texture. The texture comes last and its length is known only
+  // once it is encoded, on another save's thread when the colour map is written beside the mesh:
+  // so the header and the JSON, whose length is kept to what the longest texture would need, are
+  // written last, over room left for them at the start.
   bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
-    std::string texture;
-    if (!EncodePng({colours_.Data(), colours_.Width(), colours_.Height(), PixelFormat::kBgr24},
-                   compressionLevel, &texture, error)) {
-      *error = "the texture: " + *error;
-      return false;
-    }
     const uint64_t points = uint64_t{Width()} * Height();
     const uint64_t cells = uint64_t{Width() - 1} * (Height() - 1);
-    const Layout layout{points * 12, points * 12, points * 8, cells * 24, texture.size()};
-    std::string json = Json(layout);
-    json.append((4 - json.size() % 4) % 4, ' ');
-    const uint64_t binary = (layout.End() + 3) / 4 * 4;
-    const uint64_t total = 12 + 8 + json.size() + 8 + binary;
-    if (total > UINT32_MAX) {
-      *error = "the mesh is larger than a GLB file holds (4 GiB)";
-      return false;
-    }
+    Layout layout{points * 12, points * 12, points * 8, cells * 24, UINT32_MAX};
+    const size_t jsonRoom = (Json(layout).size() + 3) / 4 * 4;
+    const uint64_t binaryAt = 12 + 8 + jsonRoom + 8;
 
     OutputFile file;
     if (!file.Open(EncodeUtf8(fileName), error)) return false;
     Writer out(file.Stream());
+    const std::vector<uint8_t> room(binaryAt, 0);
+    out.Write(room.data(), room.size());
+    // The disk starts on each part while the next is made.
+    WordWriter words(out, size_t{Width()} * 6);
+    WriteVertices(words, file);
+    WriteIndices(words);
+    words.Flush();
+    file.StartWriteback();
+    const std::string* texture = texture_->Bytes(compressionLevel, error);
+    if (texture == nullptr) {
+      *error = "the texture: " + *error;
+      return false;
+    }
+    layout.texture = texture->size();
+    const uint64_t binary = (layout.End() + 3) / 4 * 4;
+    const uint64_t total = binaryAt + binary;
+    if (total > UINT32_MAX) {
+      *error = "the mesh is larger than a GLB file holds (4 GiB)";
+      return false;
+    }
+    out.Write(texture->data(), texture->size());
+    const uint8_t zeros[3] = {0, 0, 0};
+    out.Write(zeros, binary - layout.End());
+
+    std::string json = Json(layout);
+    json.append(jsonRoom - json.size(), ' ');  // JSON's own white space, as the chunk's padding is
+    out.Seek(0);
     out.WriteU32(kGlbMagic);
     out.WriteU32(2);
     out.WriteU32(static_cast<uint32_t>(total));
@@ -131,11 +194,6 @@ class MeshPicture final : public Picture {
     out.Write(json.data(), json.size());
     out.WriteU32(static_cast<uint32_t>(binary));
     out.WriteU32(kBinChunk);
-    WriteVertices(out);
-    WriteIndices(out);
-    out.Write(texture.data(), texture.size());
-    const uint8_t zeros[3] = {0, 0, 0};
-    out.Write(zeros, binary - layout.End());
     if (!out.Finish(error)) return false;
     return file.Commit(error);
   }
@@ -213,71 +271,115 @@ class MeshPicture final : public Picture {
   }
 
   // Positions, normals and texture coordinates, each for every vertex in row order.
-  void WriteVertices(Writer& out) const {
+  void WriteVertices(WordWriter& words, OutputFile& file) const {
     const uint32_t w = Width();
     const uint32_t h = Height();
-    std::vector<uint8_t> row(size_t{w} * 12);
     for (uint32_t z = 0; z < h; ++z) {
+      const float* row = &heights_.At(0, z);
+      uint32_t* p = words.Next(size_t{w} * 3);
+      const uint32_t zBits = Bits(static_cast<float>(z));
       for (uint32_t x = 0; x < w; ++x) {
-        uint8_t* p = &row[size_t{x} * 12];
-        PutFloat(p, static_cast<float>(x));
-        PutFloat(p + 4, heights_.At(x, z));
-        PutFloat(p + 8, static_cast<float>(z));
+        p[3 * x] = Bits(static_cast<float>(x));
+        p[3 * x + 1] = Bits(row[x]);
+        p[3 * x + 2] = zBits;
       }
-      out.Write(row.data(), row.size());
     }
-    // The normal of the surface y = f(x, z) is (-df/dx, 1, -df/dz), normalised; the slopes are
-    // central differences, one-sided at an edge that does not wrap. All in double, in this order.
-    for (uint32_t z = 0; z < h; ++z) {
-      uint32_t north, south;
-      double zSteps;
-      Neighbours(z, h, settings_.verticalWrap, &north, &south, &zSteps);
-      for (uint32_t x = 0; x < w; ++x) {
-        uint32_t west, east;
-        double xSteps;
-        Neighbours(x, w, settings_.horizontalWrap, &west, &east, &xSteps);
-        const double dx =
-            (static_cast<double>(heights_.At(east, z)) - heights_.At(west, z)) / xSteps;
-        const double dz =
-            (static_cast<double>(heights_.At(x, south)) - heights_.At(x, north)) / zSteps;
-        const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
-        uint8_t* p = &row[size_t{x} * 12];
-        PutFloat(p, static_cast<float>(-dx / length));
-        PutFloat(p + 4, static_cast<float>(1.0 / length));
-        PutFloat(p + 8, static_cast<float>(-dz / length));
-      }
-      out.Write(row.data(), row.size());
-    }
+    words.Flush();
+    file.StartWriteback();
+    const std::unique_ptr<float[]> scratch(new float[size_t{w} * 3]);
+    for (uint32_t z = 0; z < h; ++z) NormalRow(z, scratch.get(), words.Next(size_t{w} * 3));
+    words.Flush();
+    file.StartWriteback();
     // Each vertex samples the centre of its own texel: u = (x + 0.5) / width, v the same down.
+    std::vector<uint32_t> u(w);
+    for (uint32_t x = 0; x < w; ++x) u[x] = Bits(static_cast<float>((x + 0.5) / w));
     for (uint32_t z = 0; z < h; ++z) {
-      const float v = static_cast<float>((z + 0.5) / h);
+      const uint32_t v = Bits(static_cast<float>((z + 0.5) / h));
+      uint32_t* p = words.Next(size_t{w} * 2);
       for (uint32_t x = 0; x < w; ++x) {
-        uint8_t* p = &row[size_t{x} * 8];
-        PutFloat(p, static_cast<float>((x + 0.5) / w));
-        PutFloat(p + 4, v);
+        p[2 * x] = u[x];
+        p[2 * x + 1] = v;
       }
-      out.Write(row.data(), size_t{w} * 8);
     }
+  }
+
+  // The normals of row z, through `scratch` (3 x width floats). The normal of the surface
+  // y = f(x, z) is (-df/dx, 1, -df/dz), normalised; the slopes are central differences, one-sided
+  // at an edge that does not wrap. All in double, in this order. The points within the row have
+  // neighbours on both sides; the two ends are worked out apart, and each component goes to a
+  // line of its own before they are interleaved, so that the loop over the rest has no branch
+  // and works on several points at once.
+  void NormalRow(uint32_t z, float* scratch, uint32_t* out) const {
+    const uint32_t w = Width();
+    uint32_t north, south;
+    double zSteps;
+    Neighbours(z, Height(), settings_.verticalWrap, &north, &south, &zSteps);
+    const float* row = &heights_.At(0, z);
+    const float* above = &heights_.At(0, north);
+    const float* below = &heights_.At(0, south);
+    float* nx = scratch;
+    float* ny = scratch + w;
+    float* nz = scratch + 2 * size_t{w};
+    NormalsWithin(w, row, above, below, zSteps, nx, ny, nz);
+    for (const uint32_t x : {uint32_t{0}, w - 1}) {
+      uint32_t west, east;
+      double xSteps;
+      Neighbours(x, w, settings_.horizontalWrap, &west, &east, &xSteps);
+      Normal((static_cast<double>(row[east]) - row[west]) / xSteps,
+             (static_cast<double>(below[x]) - above[x]) / zSteps, nx + x, ny + x, nz + x);
+    }
+    for (uint32_t x = 0; x < w; ++x) {
+      out[3 * x] = Bits(nx[x]);
+      out[3 * x + 1] = Bits(ny[x]);
+      out[3 * x + 2] = Bits(nz[x]);
+    }
+  }
+
+  // The normals of the points 1 to w - 2 of a row, whose heights are `row`, and whose rows to the
+  // north and south are `above` and `below`, zSteps apart; one line for each component. The lines
+  // and the heights do not overlap, which the compiler is told.
+  static void NormalsWithin(uint32_t w, const float* __restrict row, const float* __restrict above,
+                            const float* __restrict below, double zSteps, float* __restrict nx,
+                            float* __restrict ny, float* __restrict nz) {
+    for (uint32_t x = 1; x + 1 < w; ++x) {
+      const double dx = (static_cast<double>(row[x + 1]) - row[x - 1]) / 2.0;
+      const double dz = (static_cast<double>(below[x]) - above[x]) / zSteps;
+      const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+      nx[x] = static_cast<float>(-dx / length);
+      ny[x] = static_cast<float>(1.0 / length);
+      nz[x] = static_cast<float>(-dz / length);
+    }
+  }
+
+  // The normal of the slopes dx and dz, as NormalsWithin works it out.
+  static void Normal(double dx, double dz, float* nx, float* ny, float* nz) {
+    const double length = std::sqrt(dx * dx + 1.0 + dz * dz);
+    *nx = static_cast<float>(-dx / length);
+    *ny = static_cast<float>(1.0 / length);
+    *nz = static_cast<float>(-dz / length);
   }
 
   // Two triangles a cell, counter-clockwise seen from above (+y), so that their fronts face up:
   // (north-west, south-west, north-east) and (north-east, south-west, south-east).
-  void WriteIndices(Writer& out) const {
+  void WriteIndices(WordWriter& words) const {
     const uint32_t w = Width();
-    std::vector<uint8_t> row(size_t{w - 1} * 24);
     for (uint32_t z = 0; z + 1 < Height(); ++z) {
+      uint32_t* p = words.Next(size_t{w - 1} * 6);
       for (uint32_t x = 0; x + 1 < w; ++x) {
         const uint32_t nw = z * w + x;
-        const uint32_t corners[6] = {nw, nw + w, nw + 1, nw + 1, nw + w, nw + w + 1};
-        for (int i = 0; i < 6; ++i) PutU32(&row[size_t{x} * 24 + i * 4], corners[i]);
+        p[6 * x] = nw;
+        p[6 * x + 1] = nw + w;
+        p[6 * x + 2] = nw + 1;
+        p[6 * x + 3] = nw + 1;
+        p[6 * x + 4] = nw + w;
+        p[6 * x + 5] = nw + w + 1;
       }
-      out.Write(row.data(), row.size());
     }
   }
 
   Raster<float> heights_;  // each vertex's y
-  Raster<Colour> colours_;
   MeshSettings settings_;
+  std::shared_ptr<const ColourPng> texture_;
   float low_ = 0.0f;  // the lowest and highest y
   float high_ = 0.0f;
 };
@@ -295,13 +397,15 @@ std::string MeshSizeRefusal(uint64_t width, uint64_t height) {
 }
 
 std::unique_ptr<Picture> MakeMesh(const HeightGrid& grid, const MeshSettings& settings,
-                                  Progress& progress, std::string* error) {
+                                  const MeshTexture& texture, Progress& progress,
+                                  std::string* error) {
   std::unique_ptr<MeshPicture> picture(new (std::nothrow)
                                            MeshPicture(grid.Width(), grid.Height(), settings));
   if (picture == nullptr || !picture->Allocated()) {
     *error = "not enough memory for the mesh";
     return nullptr;
   }
+  if (!picture->SetTexture(texture(error))) return nullptr;
   picture->Fill(grid, progress);
   return picture;
 }

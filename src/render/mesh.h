@@ -8,10 +8,12 @@
 #define ZELVO_RENDER_MESH_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/raster.h"
+#include "render/colour_png.h"
 #include "render/picture.h"
 
 namespace zelvo {
@@ -32,13 +34,21 @@ struct MeshSettings {
   bool verticalWrap;
 };
 
+// Where a mesh's texture comes from: the colours of the map with their PNG, or null, with the
+// reason in *error and nothing reported, when there is no memory for them.
+using MeshTexture = std::function<std::shared_ptr<const ColourPng>(std::string* error)>;
+
 // Makes the mesh of `grid`: each vertex's y, height x verticalScale in float (0 where that is
-// not finite), and the colour map, reporting the step "Building mesh" with a unit per row. The
-// picture saves as a GLB file; its texture is compressed at the save's zlib level. Returns null,
-// with the reason in *error and nothing reported, when there is no memory for the picture.
-// REQUIRES: MeshSizeRefusal of the grid's size is empty.
+// not finite), reporting the step "Building mesh" with a unit per row. The texture is asked for
+// once the mesh's own memory is had, before that step (so that a map short of memory for either
+// reports no step of the mesh's own). The picture saves as a GLB file whose texture is the
+// texture's PNG at the save's zlib level: the colour map's own file when both are written.
+// Returns null, with the reason in *error and nothing reported, when there is no memory for the
+// picture or the texture. REQUIRES: MeshSizeRefusal of the grid's size is empty; the texture has
+// the grid's size.
 std::unique_ptr<Picture> MakeMesh(const HeightGrid& grid, const MeshSettings& settings,
-                                  Progress& progress, std::string* error);
+                                  const MeshTexture& texture, Progress& progress,
+                                  std::string* error);
 
 }  // namespace zelvo
 

@@ -23,6 +23,13 @@ using nlohmann::json;
 using testing::Glb;
 using testing::ReadGlb;
 
+// The colour map of the built-in ramp, as the mesh's texture.
+MeshTexture RampTexture(const HeightGrid& grid) {
+  auto png = std::make_shared<ColourPng>(grid.Width(), grid.Height());
+  Colourise(grid, png->Pixels(), SilentProgress());
+  return [png](std::string*) { return png; };
+}
+
 std::string Save(const Picture& picture, const testing::TempFolder& folder) {
   std::string error;
   EXPECT_TRUE(picture.Save((folder / "map Terrain.glb").wstring(), 1, &error)) << error;
@@ -41,7 +48,7 @@ TEST(MeshTest, FileHoldsTheGridAsGltfExpects) {
   std::copy(heights, heights + 12, grid.Data());
   std::string error;
   const std::unique_ptr<Picture> picture =
-      MakeMesh(grid, {2.0f, false, false}, SilentProgress(), &error);
+      MakeMesh(grid, {2.0f, false, false}, RampTexture(grid), SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   grid.Data()[0] = 99.0f;  // the picture holds its own copy
   const testing::TempFolder folder;
@@ -156,7 +163,7 @@ TEST(MeshTest, WrappedEdgesGetTheSameNormals) {
   const testing::TempFolder folder;
   for (const bool wraps : {true, false}) {
     const std::unique_ptr<Picture> picture =
-        MakeMesh(grid, {3.0f, wraps, wraps}, SilentProgress(), &error);
+        MakeMesh(grid, {3.0f, wraps, wraps}, RampTexture(grid), SilentProgress(), &error);
     ASSERT_NE(picture, nullptr) << error;
     const Glb glb = ReadGlb(Save(*picture, folder));
     ASSERT_EQ(glb.error, "");

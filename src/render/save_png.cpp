@@ -79,17 +79,24 @@ class MessageScope {
 };
 
 // Where the libraries' writes go: the stream, and the first write or seek that failed there.
+// Each write and seek starts by clearing errno; an ENOMEM found there first is kept, as a sign
+// that an allocation of the library failed since the last one.
 struct Sink {
   FILE* stream;
   int error = 0;
+  bool allocationFailed = false;
   void Failed() {
     if (error == 0) error = errno != 0 ? errno : EIO;
+  }
+  void NoteAllocation() {
+    if (errno == ENOMEM) allocationFailed = true;
   }
 };
 
 Sink& SinkOf(void* handle) { return *static_cast<Sink*>(handle); }
 
 size_t SinkWrite(Sink& sink, const void* data, size_t size) {
+  sink.NoteAllocation();
   if (sink.error != 0) return 0;
   errno = 0;
   const size_t written = std::fwrite(data, 1, size, sink.stream);
@@ -98,6 +105,7 @@ size_t SinkWrite(Sink& sink, const void* data, size_t size) {
 }
 
 bool SinkSeek(Sink& sink, int64_t offset, int origin) {
+  sink.NoteAllocation();
   if (sink.error != 0) return false;
   errno = 0;
   if (fseeko(sink.stream, static_cast<off_t>(offset), origin) == 0) return true;
@@ -275,15 +283,23 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
     std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
   }
   // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
-  // compressor: the library's lossless choices, zip and piz, save 3 % of the bytes of a default
-  // map for 90 and 200 times the time of storing them as they are, and 3 to 7 times what the
-  // whole float TIFF costs. A bitmap of floats gets the one channel Y.
+  // compressor: of the library's choices for floats, the lossless ones, zip and piz (it has no
+  // rle or single-line zip; pxr24 and b44 would round the heights), save 3.5 % and 2 % of the
+  // bytes of a default map, for 16 and 40 times the time of storing them as they are: 2.3 and 6
+  // times what the whole float TIFF costs, whatever zlib's level. A bitmap of floats gets the one
+  // channel Y.
+  errno = 0;
   const bool saved =
       format == FileFormat::kExr
           ? FreeImage_SaveToHandle(FIF_EXR, bitmap.handle, &io, handle, EXR_FLOAT | EXR_NONE)
           : FreeImage_SaveToHandle(FIF_PNG, bitmap.handle, &io, handle,
                                    PngSaveFlags(compressionLevel));
   if (!saved || sink.error != 0 || messages.any) {
+    return Failure(sink, messages, kNotEncoded, error);
+  }
+  if (format == FileFormat::kExr && (sink.allocationFailed || errno == ENOMEM)) {
+    // The library turns the rows over for EXR; a turn that finds no memory is skipped without a
+    // word, and the file written upside down. Any allocation of the save that failed counts.
     return Failure(sink, messages, kNotEncoded, error);
   }
   return true;

@@ -7,7 +7,6 @@
 
 #include "render/font.h"
 #include "render/save_png.h"
-#include "render/water.h"
 
 namespace zelvo {
 
@@ -115,21 +114,13 @@ std::unique_ptr<Sheet> Sheet::Make(const SheetLayout& layout, std::string* error
   return std::unique_ptr<Sheet>(new Sheet(layout, std::move(picture)));
 }
 
-void Sheet::AddMap(uint32_t index, int32_t seed, const HeightGrid& grid, Progress& progress,
-                   const Drainage* drainage) {
+void Sheet::AddMap(uint32_t index, int32_t seed, const Raster<Colour>& colours) {
   Raster<Colour>& pixels = picture_->Pixels();
   const SheetPoint corner = MapCorner(layout_, index);
-  progress.Begin("Colourising");
-  for (uint32_t y = 0; y < grid.Height(); ++y) {
-    progress.Unit();
-    const float* row = grid.Data() + size_t{y} * grid.Width();
-    Colour* out = &pixels.At(static_cast<uint32_t>(corner.x), static_cast<uint32_t>(corner.y + y));
-    for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = RampColour(row[x]);
-  }
-  progress.End();
-  if (drainage != nullptr) {
-    PaintWater(grid, *drainage, pixels, static_cast<uint32_t>(corner.x),
-               static_cast<uint32_t>(corner.y));
+  for (uint32_t y = 0; y < colours.Height(); ++y) {
+    const Colour* row = colours.Data() + size_t{y} * colours.Width();
+    std::copy(row, row + colours.Width(),
+              &pixels.At(static_cast<uint32_t>(corner.x), static_cast<uint32_t>(corner.y + y)));
   }
   const SheetPoint label = LabelCorner(layout_, index);
   ForEachTextPixel(SeedLabel(seed), layout_.scale, [&](uint32_t x, uint32_t y) {

@@ -12,7 +12,6 @@
 #include "core/raster.h"
 #include "render/colour.h"
 #include "render/picture.h"
-#include "terrain/drainage.h"
 
 namespace zelvo {
 
@@ -64,12 +63,9 @@ class Sheet {
   // before it makes any map.
   static std::unique_ptr<Sheet> Make(const SheetLayout& layout, std::string* error);
 
-  // Colours `grid` into place `index`, as Colourise would, with the water of `drainage` painted
-  // over it when given, and writes `seed` under it, reporting the step "Colourising" with a unit
-  // per row. REQUIRES: grid (and drainage) have the layout's map size, index < count, and
-  // TakePicture was not called.
-  void AddMap(uint32_t index, int32_t seed, const HeightGrid& grid, Progress& progress,
-              const Drainage* drainage = nullptr);
+  // Copies a map's colours into place `index` and writes `seed` under it.
+  // REQUIRES: colours have the layout's map size, index < count, and TakePicture was not called.
+  void AddMap(uint32_t index, int32_t seed, const Raster<Colour>& colours);
 
   // The sheet as a picture that saves as a 24-bit PNG file; the sheet is empty afterwards.
   std::unique_ptr<Picture> TakePicture();

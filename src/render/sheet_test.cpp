@@ -71,9 +71,11 @@ TEST(SheetTest, EveryMapAndLabelInPlaceOnTheBackground) {
   std::string error;
   std::unique_ptr<Sheet> sheet = Sheet::Make(layout, &error);
   ASSERT_NE(sheet, nullptr) << error;
+  Raster<Colour> colours(grid.Width(), grid.Height());
   for (uint32_t i = 0; i < count; ++i) {
     FillMap(grid, static_cast<int>(i));
-    sheet->AddMap(i, SeedAt(first, i), grid, SilentProgress());
+    Colourise(grid, colours, SilentProgress());
+    sheet->AddMap(i, SeedAt(first, i), colours);
   }
   const std::unique_ptr<Picture> picture = sheet->TakePicture();
   const Raster<Colour>& pixels = PixelsOf(*picture);

@@ -6,10 +6,13 @@
 //   N+   the N-th and every later one fail
 // and, when ZELVO_MALLOC_COUNT names a file, writes the number of allocations made into it when
 // the process exits normally. Failed allocations return null with errno ENOMEM, as malloc does.
+// With ZELVO_MALLOC_TRAP set, a failing allocation first raises SIGTRAP, which stops a debugger
+// where the allocation is made: to find out what a problem run's failed allocation was.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -31,6 +34,7 @@ std::atomic<bool> g_counting{false};
 std::atomic<uint64_t> g_count{0};
 uint64_t g_fail_at = 0;  // 0: none
 bool g_fail_after = false;
+bool g_trap = false;
 const char* g_count_file = nullptr;
 
 // Whether this allocation, the next one counted, fails.
@@ -39,6 +43,7 @@ bool Fails() {
   const uint64_t n = g_count.fetch_add(1, std::memory_order_relaxed) + 1;
   if (g_fail_at == 0) return false;
   if (n == g_fail_at || (g_fail_after && n > g_fail_at)) {
+    if (g_trap) raise(SIGTRAP);
     errno = ENOMEM;
     return true;
   }
@@ -67,6 +72,7 @@ int CountingMain(int argc, char** argv, char** envp) {
     g_fail_after = strchr(plan, '+') != nullptr;
   }
   g_count_file = getenv("ZELVO_MALLOC_COUNT");
+  g_trap = getenv("ZELVO_MALLOC_TRAP") != nullptr;
   atexit(WriteCount);  // before counting: it may allocate
   g_counting.store(true);
   return g_main(argc, argv, envp);
