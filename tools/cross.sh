@@ -24,7 +24,7 @@ declare -A qemu=([aarch64]=qemu-aarch64 [i386]=qemu-i386)
 install() {
   local a=${arch[$1]} t=${triplet[$1]}
   local packages=(cmake ninja-build qemu-user nlohmann-json3-dev "g++-$t" "libfreeimage-dev:$a"
-    "libgtest-dev:$a" "libpng-dev:$a" "libtiff-dev:$a" "libopenexr-dev:$a")
+    "libgtest-dev:$a" "libpng-dev:$a" "libtiff-dev:$a")
   local missing=()
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

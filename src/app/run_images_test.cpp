@@ -426,7 +426,9 @@ TEST_F(RunImagesBinaryTest, ExrAndMeshFailuresAreReportedAndTheRunGoesOn) {
                 "Seed=5 Roughness=0.55 Render.png", "Seed=5 Roughness=0.55 Heightmap.png",
                 "Seed=5 Roughness=0.55 Heights.exr", "Seed=6 Roughness=0.55 Render.png",
                 "Seed=6 Roughness=0.55 Heightmap.png", "Seed=6 Roughness=0.55 Heights.exr"}));
-  EXPECT_TRUE(testing::ReadExr((folder_ / "Seed=6 Roughness=0.55 Heights.exr").string()).ok);
+  if (testing::kExrReader) {
+    EXPECT_TRUE(testing::ReadExr((folder_ / "Seed=6 Roughness=0.55 Heights.exr").string()).ok);
+  }
 }
 
 class HeightsBinaryTest : public testing::BinaryTest {
@@ -598,12 +600,15 @@ TEST_F(HeightsBinaryTest, ExrAndMeshOverTwoMaps) {
     const std::vector<float> heights =
         FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
                   &width, &height);
+    // Read back by OpenEXR, where the tests were built with it.
     const testing::DecodedExr exr = testing::ReadExr((folder_ / (name + " Heights.exr")).string());
-    ASSERT_TRUE(exr.ok) << name << exr.error;
-    ASSERT_EQ(exr.values.size(), heights.size()) << name;
-    for (size_t i = 0; i < heights.size(); ++i) {
-      EXPECT_EQ(std::bit_cast<uint32_t>(exr.values[i]), std::bit_cast<uint32_t>(heights[i]))
-          << name << " point " << i;
+    if (testing::kExrReader) {
+      ASSERT_TRUE(exr.ok) << name << exr.error;
+      ASSERT_EQ(exr.values.size(), heights.size()) << name;
+      for (size_t i = 0; i < heights.size(); ++i) {
+        EXPECT_EQ(std::bit_cast<uint32_t>(exr.values[i]), std::bit_cast<uint32_t>(heights[i]))
+            << name << " point " << i;
+      }
     }
 
     const testing::Glb glb = testing::ReadGlb(Bytes(name + " Terrain.glb"));

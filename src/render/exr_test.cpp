@@ -17,6 +17,7 @@ namespace {
 // Read back through OpenEXR itself: one float channel Y, stored as it is, rows top first, and every
 // value bit for bit, including those no level or half float could keep.
 TEST(ExrHeightsTest, RoundTripKeepsEveryValueBitForBitTopRowFirst) {
+  if (!testing::kExrReader) GTEST_SKIP() << "built without OpenEXR, which reads the file back";
   // A 3 x 2 grid, all values different, so a flipped or mirrored picture shows at once: the sea,
   // land above 1, a NaN with a payload, a negative zero, the smallest subnormal, a value that
   // needs every mantissa bit (a half float would round it), and beyond the half range.

@@ -18,6 +18,17 @@ bool SaveSheetPng(const Raster<Colour>& pixels, const std::wstring& fileName, in
                    FileFormat::kPng, compressionLevel, fileName, error);
 }
 
+// a x b exactly, as its high and low 64 bits, which compare as pairs do: made from 32-bit
+// pieces, for the machines whose compilers have no 128-bit integers.
+std::pair<uint64_t, uint64_t> WideProduct(uint64_t a, uint64_t b) {
+  const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32;
+  const uint64_t bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const uint64_t low = aLow * bLow, cross1 = aLow * bHigh, cross2 = aHigh * bLow;
+  const uint64_t middle = (low >> 32) + (cross1 & 0xFFFFFFFFu) + (cross2 & 0xFFFFFFFFu);
+  return {aHigh * bHigh + (cross1 >> 32) + (cross2 >> 32) + (middle >> 32),
+          (middle << 32) | (low & 0xFFFFFFFFu)};
+}
+
 // The widest label of `count` seeds from `first`. Consecutive seeds are longest at the ends of
 // the range, or at INT32_MIN when the range wraps around to it.
 uint32_t WidestLabel(int32_t first, uint32_t count, uint32_t scale) {
@@ -44,11 +55,10 @@ SheetLayout LayOutSheet(uint32_t mapWidth, uint32_t mapHeight, uint32_t count, i
   // closest to a square; of two as close, the wider. Tried around the floating-point estimate
   // sqrt(count x height / width) and compared exactly in integers, so that every machine lays
   // the sheet out alike.
-  using Wide = unsigned __int128;
   const auto sides = [&](uint64_t c) {
-    const Wide across = Wide{c} * mapWidth;
-    const Wide down = Wide{(count + c - 1) / c} * mapHeight;
-    return std::pair<Wide, Wide>{std::max(across, down), std::min(across, down)};
+    const uint64_t across = c * mapWidth;
+    const uint64_t down = (count + c - 1) / c * mapHeight;
+    return std::pair<uint64_t, uint64_t>{std::max(across, down), std::min(across, down)};
   };
   const uint64_t estimate = static_cast<uint64_t>(
       std::sqrt(static_cast<double>(count) * mapHeight / static_cast<double>(mapWidth)));
@@ -56,8 +66,8 @@ SheetLayout LayOutSheet(uint32_t mapWidth, uint32_t mapHeight, uint32_t count, i
   for (uint64_t c = estimate > 2 ? estimate - 2 : 1; c <= std::min<uint64_t>(count, estimate + 2);
        ++c) {
     // c is squarer than columns when its long side over its short side is not larger.
-    if (columns == 0 ||
-        sides(c).first * sides(columns).second <= sides(columns).first * sides(c).second) {
+    if (columns == 0 || WideProduct(sides(c).first, sides(columns).second) <=
+                            WideProduct(sides(columns).first, sides(c).second)) {
       columns = c;
     }
   }

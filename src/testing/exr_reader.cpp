@@ -1,15 +1,20 @@
 #include "testing/exr_reader.h"
 
+#if defined(ZELVO_HAVE_OPENEXR)
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfInputFile.h>
+#endif
 
 #include <exception>
 
 namespace zelvo::testing {
 
+#if !defined(ZELVO_HAVE_OPENEXR)
+DecodedExr ReadExr(const std::string&) { return {.error = "built without OpenEXR"}; }
+#else
 DecodedExr ReadExr(const std::string& path) {
   DecodedExr exr;
   try {
@@ -46,5 +51,7 @@ DecodedExr ReadExr(const std::string& path) {
   }
   return exr;
 }
+
+#endif
 
 }  // namespace zelvo::testing

@@ -21,6 +21,14 @@ struct DecodedExr {
   std::vector<float> values;          // the Y channel, top row first; empty without one
 };
 
+// Whether the tests were built with OpenEXR (a cross build may be without it); without it,
+// ReadExr reads nothing.
+#if defined(ZELVO_HAVE_OPENEXR)
+inline constexpr bool kExrReader = true;
+#else
+inline constexpr bool kExrReader = false;
+#endif
+
 DecodedExr ReadExr(const std::string& path);
 
 }  // namespace zelvo::testing

@@ -45,6 +45,10 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
     }
     dup2(launch.terminal != Terminal::kNone ? pty.device : err[1], 2);
     close(out[0]), close(out[1]), close(err[0]), close(err[1]);
+    // The binary starts with the interrupts at their defaults, as from a terminal, whatever the
+    // tests were started with: a test run in the background, or under nohup, inherits them
+    // ignored, and the binary leaves an ignored interrupt ignored.
+    for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
     if (launch.inChild) launch.inChild();
     ExecBinary(launch.wrapper, launch.arguments);
   }
