@@ -27,6 +27,17 @@ std::shared_ptr<const ColourPng> MapColours(const MapData& map, Progress& progre
 }
 
 std::unique_ptr<Picture> ColourMap(const MapData& map, Progress& progress, std::string* error) {
+  if (!map.options.meshEnabled) {
+    // Without a mesh to share it with, the PNG is encoded straight into its file: a run pays
+    // nothing for the sharing it does not use. The picture's memory is had first, so that a map
+    // short of memory reports no step.
+    std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(map.grid, error);
+    if (picture == nullptr || !PaintMapColours(map, picture->Pixels(), progress, error)) {
+      return nullptr;
+    }
+    progress.Note(kColourMapNote);
+    return picture;
+  }
   std::shared_ptr<const ColourPng> colours = MapColours(map, progress, error);
   if (colours == nullptr) return nullptr;
   progress.Note(kColourMapNote);
@@ -157,12 +168,12 @@ bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progr
     if (style.hillshade == nullptr) return false;
   }
   if (!map.options.customRamp) {
-    PaintColours(map.grid, style, pixels, progress);
+    PaintColours(map.grid, style, pixels, progress, WorkThreads(map.options));
     return true;
   }
   const MapRamp ramp(map.options.ramp, map.grid);
   style.ramp = &ramp;
-  PaintColours(map.grid, style, pixels, progress);
+  PaintColours(map.grid, style, pixels, progress, WorkThreads(map.options));
   return true;
 }
 

@@ -1,5 +1,6 @@
 #include "render/colour.h"
 
+#include "core/row_bands.h"
 #include "render/ramp.h"
 #include "render/save_png.h"
 #include "render/shading.h"
@@ -97,15 +98,36 @@ std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
 }
 
 void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
-                  Progress& progress) {
-  if (style.ramp == nullptr) {
-    Colourise(grid, pixels, progress);
-  } else {
-    style.ramp->Colourise(grid, pixels, progress);
+                  Progress& progress, unsigned threads) {
+  const uint32_t width = grid.Width();
+  const auto colourise = [&](uint32_t first, uint32_t end) {
+    if (style.ramp != nullptr) {
+      style.ramp->ColouriseRows(grid, pixels, first, end);
+      return;
+    }
+    for (uint32_t y = first; y < end; ++y) {
+      const float* row = grid.Data() + size_t{y} * width;
+      Colour* out = pixels.Data() + size_t{y} * pixels.Width();
+      for (uint32_t x = 0; x < width; ++x) out[x] = RampColour(row[x]);
+    }
+  };
+  const auto shade = [&](uint32_t first, uint32_t end) {
+    if (style.hillshade != nullptr) ShadeRows(grid, *style.hillshade, pixels, first, end);
+  };
+  // Each band colours and shades its own rows from the heights alone, so the pixels are the same
+  // on any number of threads; the rows are reported once all are done, from this thread. What
+  // is painted over the colours is shaded too: with an overlay, shading waits for it.
+  progress.Begin(kColourText.title);
+  ForRowBands(grid.Height(), threads, 64, [&](uint32_t first, uint32_t end) {
+    colourise(first, end);
+    if (!style.overlay) shade(first, end);
+  });
+  for (uint32_t y = 0; y < grid.Height(); ++y) progress.Unit();
+  progress.End();
+  if (style.overlay) {
+    style.overlay(pixels);
+    ForRowBands(grid.Height(), threads, 64, shade);
   }
-  if (style.overlay) style.overlay(pixels);
-  // A separate pass over the finished colours, so that what is drawn over the land is shaded too.
-  if (style.hillshade != nullptr) ShadeColours(grid, *style.hillshade, pixels);
 }
 
 void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,

@@ -72,10 +72,11 @@ void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
 
 // The colours of a colour map in `pixels`, wherever else they go (a mesh's texture, a contact
 // sheet): the heights coloured by the style's ramp in the step "Colourising", its overlay painted
-// over them, the land shaded by its hillshade.
+// over them, the land shaded by its hillshade. Works on up to `threads` threads, with the same
+// pixels for any number.
 // REQUIRES: pixels and a hillshade have the grid's width and height and storage.
 void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
-                  Progress& progress);
+                  Progress& progress, unsigned threads = 1);
 
 // MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
 // when the file was not written.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "render/ramp.h"
 #include "testing/png_reader.h"
 #include "testing/temp_folder.h"
 
@@ -79,6 +80,51 @@ TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
   for (unsigned y = 0; y < 2; ++y) {
     for (unsigned x = 0; x < 3; ++x) {
       EXPECT_EQ(png.At(x, y), AsRgb(RampColour(heights[x + 3 * y]))) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
+
+namespace zelvo {
+namespace {
+
+// Bands of rows coloured and shaded on several threads give the one-thread pixels, with the
+// built-in ramp or a ramp of entries, with or without shading, and with something painted over
+// the colours before they are shaded.
+TEST(PaintColoursTest, SamePixelsOnAnyNumberOfThreads) {
+  HeightGrid grid(29, 257);
+  for (uint32_t i = 0; i < grid.Count(); ++i) {
+    grid.Data()[i] = static_cast<float>(std::sin(i * 0.31) * 0.7 + std::cos(i * 0.013) * 0.4);
+  }
+  Raster<uint8_t> shade(grid.Width(), grid.Height());
+  for (uint32_t i = 0; i < shade.Count(); ++i) shade.Data()[i] = static_cast<uint8_t>(i * 7);
+  RampFile file;
+  std::string error;
+  ASSERT_TRUE(ParseRamp("-1 0 0 90\n0 10 200 10\n50% 120 90 30\n1 250 250 250\n", &file, &error))
+      << error;
+  const MapRamp ramp(file, grid);
+  const ColourOverlay overlay = [](Raster<Colour>& pixels) {
+    for (uint32_t y = 0; y < pixels.Height(); y += 3) pixels.At(y % pixels.Width(), y) = Colour{};
+  };
+  const MapRamp* const ramps[] = {nullptr, &ramp};
+  const Raster<uint8_t>* const shades[] = {nullptr, &shade};
+  for (const MapRamp* r : ramps) {
+    for (const Raster<uint8_t>* s : shades) {
+      for (const bool painted : {false, true}) {
+        const ColourMapStyle style{r, painted ? overlay : nullptr, s};
+        Raster<Colour> one(grid.Width(), grid.Height()), many(grid.Width(), grid.Height());
+        PaintColours(grid, style, one, SilentProgress(), 1);
+        PaintColours(grid, style, many, SilentProgress(), 3);
+        size_t differ = 0;
+        for (uint32_t i = 0; i < one.Count(); ++i) {
+          const Colour a = one.Data()[i], b = many.Data()[i];
+          differ += a.blue != b.blue || a.green != b.green || a.red != b.red;
+        }
+        EXPECT_EQ(differ, 0u) << "ramp " << (r != nullptr) << " shade " << (s != nullptr)
+                              << " overlay " << painted;
+      }
     }
   }
 }

@@ -276,4 +276,13 @@ void MapRamp::Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress
   ConvertRows(grid, output, progress, "Colourising", [this](float h) { return Lookup(h); });
 }
 
+void MapRamp::ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
+                            uint32_t end) const {
+  for (uint32_t y = first; y < end; ++y) {
+    const float* row = grid.Data() + size_t{y} * grid.Width();
+    Colour* out = output.Data() + size_t{y} * output.Width();
+    for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = Lookup(row[x]);
+  }
+}
+
 }  // namespace zelvo

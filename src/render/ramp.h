@@ -63,6 +63,9 @@ class MapRamp {
   // Colours every point of `grid` into `output`, reporting the step "Colourising" with a unit per
   // row. REQUIRES: output has the grid's width and height and storage.
   void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const;
+  // Colours the rows [first, end) of `grid` into `output`, reporting nothing.
+  void ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
+                     uint32_t end) const;
 
  private:
   // From elevations_[i] to elevations_[i + 1]: the start colour and each channel's change.

@@ -20,6 +20,10 @@ uint8_t ShadeChannel(uint8_t channel, uint8_t shade);
 // REQUIRES: grid, shade and pixels have the same width and height and storage.
 void ShadeColours(const HeightGrid& grid, const Raster<uint8_t>& shade, Raster<Colour>& pixels);
 
+// ShadeColours for the rows [first, end) alone.
+void ShadeRows(const HeightGrid& grid, const Raster<uint8_t>& shade, Raster<Colour>& pixels,
+               uint32_t first, uint32_t end);
+
 }  // namespace zelvo
 
 #endif  // ZELVO_RENDER_SHADING_H_
