@@ -190,10 +190,28 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
                       : (top || bottom) && !light.wrapRows ? Pad::kRepeat
                                                            : Pad::kExtrapolate;
       for (float* row : {north, middle, south}) PadRow(row, width, pad);
-      if (light.multidirectional) {
-        ShadeRow<true>(north, middle, south, width, terms, values.data());
-      } else {
-        ShadeRow<false>(north, middle, south, width, terms, values.data());
+      // A point whose window is all at sea level (the sea, raised) is flat, 1 + 254 sin 45 with
+      // either light: only the columns from two before the first height above 0 to the last one
+      // are worked out.
+      const uint32_t padded = width + 2;
+      const auto raised = [&](uint32_t p) {
+        return north[p] != 0.0f || middle[p] != 0.0f || south[p] != 0.0f;
+      };
+      uint32_t lowest = 0, highest = padded;
+      while (lowest < padded && !raised(lowest)) ++lowest;
+      while (highest > lowest && !raised(highest - 1)) --highest;
+      const uint32_t begin = lowest >= 2 ? std::min(lowest - 2, width) : 0;
+      const uint32_t end = std::min(highest, width);
+      std::fill(values.begin(), values.end(), 1.0 + terms.sinAltitude254);
+      if (begin < end) {
+        const uint32_t n = end - begin;
+        if (light.multidirectional) {
+          ShadeRow<true>(north + begin, middle + begin, south + begin, n, terms,
+                         values.data() + begin);
+        } else {
+          ShadeRow<false>(north + begin, middle + begin, south + begin, n, terms,
+                          values.data() + begin);
+        }
       }
       uint8_t* out = shade.Data() + size_t{y} * shade.Width();
       for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
