@@ -1,6 +1,7 @@
 // The encode floor: the image library's conversion, PNG save and release of the two files of
 // one map, from the very pixel buffers that zelvo hands it, with the same options, warm and
-// repeated in one process. A run of zelvo cannot take less than this.
+// repeated in one process. A run of zelvo cannot take less than this. The colour map is coloured
+// as a run colours it, so that /ramp= and /shade show what their pictures cost to encode.
 //
 //   zelvo_encode_floor [repetitions] [zelvo options...]
 // prints the median in milliseconds and the bytes of the two files; with /multiple=N, the sums
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/outputs.h"
 #include "app/run_images.h"
 #include "cli/options.h"
 #include "core/console.h"
@@ -71,7 +73,13 @@ int main(int argc, char** argv) {
   for (int image = 0; image < parsed.options.imageCount; ++image) {
     const int32_t seed = static_cast<int32_t>(static_cast<uint32_t>(parsed.options.seed) + image);
     zelvo::BuildTerrain(grid, random, parsed.options, seed, zelvo::SilentProgress());
-    zelvo::Colourise(grid, colour, zelvo::SilentProgress());
+    // Coloured as the run colours it, with its /ramp= and /shade (its water aside).
+    std::string error;
+    const zelvo::MapData map{grid, parsed.options, nullptr, nullptr, {}, nullptr};
+    if (!zelvo::PaintMapColours(map, colour, zelvo::SilentProgress(), &error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
     zelvo::BuildHeightmap(grid, grey, 0.0f, zelvo::SilentProgress());
     std::vector<double> times;
     for (int i = 0; i <= repetitions; ++i) {  // the first round warms up and is not counted
