@@ -433,6 +433,33 @@ TEST_F(RunImagesBinaryTest, ExrAndMeshFailuresAreReportedAndTheRunGoesOn) {
 
 class HeightsBinaryTest : public testing::BinaryTest {
  protected:
+  // Runs the two tiny maps of seeds 3 and 4 with `options`: each map reports `steps`, and its
+  // files are its description followed by each of `kinds`.
+  void RunTwoMaps(std::vector<std::string> options, const std::string& steps,
+                  std::initializer_list<const char*> kinds) {
+    options.insert(options.begin(), {"/seed=3", "/multiple=2"});
+    const testing::Result r = Run(testing::Tiny(options));
+    EXPECT_EQ(r.out, steps + steps);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::set<std::string> expected;
+    for (const int seed : {3, 4}) {
+      for (const char* kind : kinds) expected.insert(MapName(seed) + kind);
+    }
+    ASSERT_EQ(Files(), expected);
+  }
+
+  static std::string MapName(int seed) {
+    return "Seed=" + std::to_string(seed) + " Roughness=0.55";
+  }
+
+  // The heights of the tiny map of `seed`, as a single run of its seed makes them.
+  static std::vector<float> Heights(int seed, uint32_t* width) {
+    uint32_t height;
+    return FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
+                     width, &height);
+  }
+
   // The little-endian 16-bit values of a RAW file.
   std::vector<uint16_t> RawLevels(const std::string& name) const {
     const std::string bytes = Bytes(name);
@@ -446,33 +473,20 @@ class HeightsBinaryTest : public testing::BinaryTest {
 };
 
 TEST_F(HeightsBinaryTest, SixteenBitRawAndFloatOverTwoMaps) {
-  const testing::Result r =
-      Run(testing::Tiny({"/seed=3", "/multiple=2", "/bits=16", "/raw", "/float"}));
-  const std::string oneMap =
-      "Generating..\n"
-      "Colourising.....\n"
-      "Compressing...\n"
-      "Building heightmap.....\n"
-      "Compressing...\n"
-      "Building RAW heightmap.....\n"
-      "Building float heights.....\n";
-  EXPECT_EQ(r.out, oneMap + oneMap);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  std::set<std::string> expected;
-  for (const char* seed : {"3", "4"}) {
-    for (const char* kind : {" Render.png", " Heightmap.png", " Heightmap.raw", " Heights.tif"}) {
-      expected.insert(std::string("Seed=") + seed + " Roughness=0.55" + kind);
-    }
-  }
-  ASSERT_EQ(Files(), expected);
-
+  ASSERT_NO_FATAL_FAILURE(
+      RunTwoMaps({"/bits=16", "/raw", "/float"},
+                 "Generating..\n"
+                 "Colourising.....\n"
+                 "Compressing...\n"
+                 "Building heightmap.....\n"
+                 "Compressing...\n"
+                 "Building RAW heightmap.....\n"
+                 "Building float heights.....\n",
+                 {" Render.png", " Heightmap.png", " Heightmap.raw", " Heights.tif"}));
   for (const int seed : {3, 4}) {
-    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
-    uint32_t width, height;
-    const std::vector<float> heights =
-        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
-                  &width, &height);
+    const std::string name = MapName(seed);
+    uint32_t width;
+    const std::vector<float> heights = Heights(seed, &width);
     // The float file holds the map's heights exactly, as a single run of its seed makes them.
     const testing::DecodedTiff tiff =
         testing::ReadFloatTiff((folder_ / (name + " Heights.tif")).string());
@@ -574,32 +588,19 @@ TEST_F(HeightsBinaryTest, FullLevelsOverTwoMaps) {
 // point at the height times the vertical scale (a tenth of the section size), with the colour
 // map as its texture.
 TEST_F(HeightsBinaryTest, ExrAndMeshOverTwoMaps) {
-  const testing::Result r =
-      Run(testing::Tiny({"/seed=3", "/multiple=2", "/colour", "/mesh", "/exr", "/float"}));
-  const std::string oneMap =
-      "Generating..\n"
-      "Colourising.....\n"
-      "Compressing...\n"
-      "Building float heights.....\n"
-      "Building EXR heights.....\n"
-      "Building mesh.....\n";
-  EXPECT_EQ(r.out, oneMap + oneMap);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
-  std::set<std::string> expected;
-  for (const char* seed : {"3", "4"}) {
-    for (const char* kind : {" Render.png", " Heights.tif", " Heights.exr", " Terrain.glb"}) {
-      expected.insert(std::string("Seed=") + seed + " Roughness=0.55" + kind);
-    }
-  }
-  ASSERT_EQ(Files(), expected);
-
+  ASSERT_NO_FATAL_FAILURE(
+      RunTwoMaps({"/colour", "/mesh", "/exr", "/float"},
+                 "Generating..\n"
+                 "Colourising.....\n"
+                 "Compressing...\n"
+                 "Building float heights.....\n"
+                 "Building EXR heights.....\n"
+                 "Building mesh.....\n",
+                 {" Render.png", " Heights.tif", " Heights.exr", " Terrain.glb"}));
   for (const int seed : {3, 4}) {
-    const std::string name = "Seed=" + std::to_string(seed) + " Roughness=0.55";
-    uint32_t width, height;
-    const std::vector<float> heights =
-        FirstGrid(OptionsFrom("/width=2 /height=1 /sectionsize=4 /seed=" + std::to_string(seed)),
-                  &width, &height);
+    const std::string name = MapName(seed);
+    uint32_t width;
+    const std::vector<float> heights = Heights(seed, &width);
     // Read back by OpenEXR, where the tests were built with it.
     const testing::DecodedExr exr = testing::ReadExr((folder_ / (name + " Heights.exr")).string());
     if (testing::kExrReader) {
