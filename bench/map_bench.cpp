@@ -2,7 +2,6 @@
 // (the maker of the table of outputs), as a run and the browser page make them, one seed after
 // another. The argument is the side of the square map in points, sections of 256.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <memory>
@@ -10,7 +9,6 @@
 
 #include "app/outputs.h"
 #include "app/run_images.h"
-#include "core/console.h"
 #include "core/random.h"
 #include "core/raster.h"
 
@@ -77,12 +75,3 @@ BENCHMARK(BM_MapAfterPause)->Arg(513)->Arg(1025)->UseManualTime()->Unit(benchmar
 
 }  // namespace
 }  // namespace zelvo
-
-int main(int argc, char** argv) {
-  zelvo::ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));  // no progress dots
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -4,14 +4,12 @@
 // The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
 // erosion and the water, which take the same island of 4 x 4 sections at both sides.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/console.h"
 #include "core/random.h"
 #include "core/raster.h"
 #include "render/colour.h"
@@ -215,12 +213,3 @@ BENCHMARK(BM_EncodeExr)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvo
-
-int main(int argc, char** argv) {
-  zelvo::ConsoleUseDescriptor(open("/dev/null", O_WRONLY | O_CLOEXEC));  // no progress dots
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
