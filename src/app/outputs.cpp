@@ -96,11 +96,13 @@ class SheetOutput final : public RunOutput {
   SheetOutput(std::unique_ptr<Sheet> sheet, std::unique_ptr<Raster<Colour>> colours)
       : sheet_(std::move(sheet)), colours_(std::move(colours)) {}
   // A map comes onto the sheet as its colour map shows it, with its ramp, water and shade. The
-  // sheet's memory was had before the first map; a hillshade the map's other files did not need
-  // may still find none, and the map's place then stays empty.
-  void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) override {
-    std::string error;
-    if (PaintMapColours(map, *colours_, progress, &error)) sheet_->AddMap(index, seed, *colours_);
+  // sheet's memory was had before the first map, but a hillshade that the map's other files did
+  // not need may still find none.
+  bool AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress,
+              std::string* error) override {
+    if (!PaintMapColours(map, *colours_, progress, error)) return false;
+    sheet_->AddMap(index, seed, *colours_);
+    return true;
   }
   std::unique_ptr<Picture> Finish(Progress& progress) override {
     progress.Note("Compressing...");

@@ -96,8 +96,10 @@ class RunOutput {
  public:
   virtual ~RunOutput() = default;
   // Takes in map `index` of the run (0 for the first), made from `seed`, reporting its steps
-  // to `progress`. Maps come in order, each once.
-  virtual void AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress) = 0;
+  // to `progress`. Maps come in order, each once. Returns false, with the reason in *error, when
+  // the map could not be taken in (no memory for what it needs): the file cannot be made then.
+  virtual bool AddMap(const MapData& map, uint32_t index, int32_t seed, Progress& progress,
+                      std::string* error) = 0;
   // The file's picture, once every map is in, reporting what is left to `progress`; called once.
   virtual std::unique_ptr<Picture> Finish(Progress& progress) = 0;
 };

@@ -82,6 +82,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   struct RunFile {
     const OutputKind* kind;
     std::unique_ptr<RunOutput> output;
+    std::string failure;  // why a map could not be taken in: the file is not made
   };
   std::vector<RunFile> runFiles;
   for (const OutputKind* kind : WantedOutputs(options)) {
@@ -93,7 +94,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       ConsoleError("zelvo: " + reason);
       return kExitFailure;
     }
-    runFiles.push_back({kind, std::move(output)});
+    runFiles.push_back({kind, std::move(output), {}});
   }
   // Files that cannot hold a map of this size are refused before any work, each reason once;
   // the map's other files are made.
@@ -178,7 +179,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       saves.Collect(false, report);
     }
     for (RunFile& file : runFiles) {
-      file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress);
+      if (file.output == nullptr) continue;
+      if (!file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress, &file.failure)) {
+        file.output.reset();  // its memory back for the maps still to come
+      }
     }
     if (options.levelsFull) progress.Note(LevelsLine(map.levels));
     seed = NextSeed(seed);
@@ -191,6 +195,11 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       DescribeRivers(options.riversEnabled, options.riverArea);
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
+    if (file.output == nullptr) {
+      saves.AddFailure(fileName, file.failure);
+      saves.Collect(false, report);
+      continue;
+    }
     saves.WaitForRoom();
     std::shared_ptr<const Picture> picture = file.output->Finish(progress);
     file.output.reset();
