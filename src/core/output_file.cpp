@@ -171,8 +171,8 @@ bool OutputFile::LinkUnnamed(std::string* error) {
 }
 
 void OutputFile::StartWriteback() {
-  if (std::fflush(stream_) != 0) return;  // the failure is kept for Commit
-#if defined(SYNC_FILE_RANGE_WRITE)
+  if (std::fflush(stream_) != 0) return;                  // the failure is kept for Commit
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)  // Linux only; not in the page's library
   sync_file_range(channel_.fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // 0, 0: the whole file
 #endif
 }

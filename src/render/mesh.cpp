@@ -39,7 +39,12 @@ void PutU32(uint8_t* out, uint32_t value) {
   out[3] = static_cast<uint8_t>(value >> 24);
 }
 
-uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
+// Copied rather than std::bit_cast, which the browser page's standard library lacks.
+uint32_t Bits(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
 
 // A float written as the JSON number of exactly its value: the shortest text that reads back as
 // the same double, which the float converts to without rounding.
