@@ -293,25 +293,34 @@ TEST(RunImagesTest, GridSizeLimits) {
   }
 }
 
+// Runs `options` in this process with its blocks of memory limited to `bytes` (SetAllocationLimit)
+// and returns
+// what it wrote to standard error.
+std::string RunWithAllocationLimit(const RunOptions& options, uint64_t bytes, ExitStatus* status) {
+  FILE* errors = std::tmpfile();
+  const int saved = dup(2);
+  dup2(fileno(errors), 2);
+  SetAllocationLimit(bytes);
+  *status = RunImages(options, SilentProgress());
+  SetAllocationLimit(UINT64_MAX);
+  dup2(saved, 2);
+  close(saved);
+  char text[512] = {};
+  std::rewind(errors);
+  std::fread(text, 1, sizeof(text) - 1, errors);
+  std::fclose(errors);
+  return text;
+}
+
 TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
   RunOptions options;
   options.widthInSections = 2;
   options.heightInSections = 1;
   options.sectionSize = 4;  // 9 x 5 floats: 180 bytes
-  FILE* errors = std::tmpfile();
-  const int saved = dup(2);
-  dup2(fileno(errors), 2);
-  SetAllocationLimit(179);
-  const ExitStatus status = RunImages(options, SilentProgress());
-  SetAllocationLimit(UINT64_MAX);
-  dup2(saved, 2);
-  close(saved);
+  ExitStatus status;
+  const std::string text = RunWithAllocationLimit(options, 179, &status);
   EXPECT_EQ(status, kExitFailure);
-  char text[256] = {};
-  std::rewind(errors);
-  std::fread(text, 1, sizeof(text) - 1, errors);
-  std::fclose(errors);
-  EXPECT_STREQ(text, "zelvo: not enough memory for a map of 9 x 5 points (180 bytes)\n");
+  EXPECT_EQ(text, "zelvo: not enough memory for a map of 9 x 5 points (180 bytes)\n");
 }
 
 // A map too large for a mesh file is refused before any work, with the limit named; the run
@@ -322,23 +331,13 @@ TEST(RunImagesTest, MeshTooLargeIsRefusedUpFront) {
   options.heightInSections = 1;
   options.sectionSize = 8192;  // 16385 x 8193 points
   options.meshEnabled = true;
-  FILE* errors = std::tmpfile();
-  const int saved = dup(2);
-  dup2(fileno(errors), 2);
-  SetAllocationLimit(1 << 20);
-  const ExitStatus status = RunImages(options, SilentProgress());
-  SetAllocationLimit(UINT64_MAX);
-  dup2(saved, 2);
-  close(saved);
+  ExitStatus status;
+  const std::string text = RunWithAllocationLimit(options, 1 << 20, &status);
   EXPECT_EQ(status, kExitFailure);
-  char text[512] = {};
-  std::rewind(errors);
-  std::fread(text, 1, sizeof(text) - 1, errors);
-  std::fclose(errors);
-  EXPECT_STREQ(text,
-               "zelvo: a map of 16385 x 8193 points cannot be saved as a mesh: a GLB file holds "
-               "at most 4 GiB, 71581695 points of terrain\n"
-               "zelvo: not enough memory for a map of 16385 x 8193 points (536969220 bytes)\n");
+  EXPECT_EQ(text,
+            "zelvo: a map of 16385 x 8193 points cannot be saved as a mesh: a GLB file holds "
+            "at most 4 GiB, 71581695 points of terrain\n"
+            "zelvo: not enough memory for a map of 16385 x 8193 points (536969220 bytes)\n");
 }
 
 // Runs through the binary, where files are written on several threads at once.
