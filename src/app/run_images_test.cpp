@@ -294,8 +294,7 @@ TEST(RunImagesTest, GridSizeLimits) {
 }
 
 // Runs `options` in this process with its blocks of memory limited to `bytes` (SetAllocationLimit)
-// and returns
-// what it wrote to standard error.
+// and returns what it wrote to standard error.
 std::string RunWithAllocationLimit(const RunOptions& options, uint64_t bytes, ExitStatus* status) {
   FILE* errors = std::tmpfile();
   const int saved = dup(2);
