@@ -79,14 +79,20 @@ uint8_t Level(double value) {
   return static_cast<uint8_t>(static_cast<int>(value + 0.5));
 }
 
+// The levels of a row's values: a loop of its own, so that the compiler does several at a time.
+void LevelRow(const double* values, uint32_t width, uint8_t* out) {
+  for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
+}
+
 // One row of the hillshade's values, before rounding, from the three padded rows of its window. x
 // is the west-east and y the south-north component of the gradient times the z-factor; every sum
 // and product is taken in double in the order written, so the result is the same wherever it is
 // computed. The loop has no branches and stores doubles only, so that the compiler works on
 // several points at once (see CMakeLists.txt).
 template <bool kMultidirectional>
-void ShadeRow(const float* north, const float* middle, const float* south, uint32_t width,
-              const LightTerms& terms, double* out) {
+[[gnu::always_inline]] inline void ShadeRow(const float* north, const float* middle,
+                                            const float* south, uint32_t width,
+                                            const LightTerms& terms, double* out) {
   const LightTerms t = terms;  // a copy: the stores cannot change it
   for (uint32_t i = 0; i < width; ++i) {
     const double a0 = north[i], a1 = north[i + 1], a2 = north[i + 2];
@@ -121,6 +127,27 @@ void ShadeRow(const float* north, const float* middle, const float* south, uint3
     }
     out[i] = value;
   }
+}
+
+// On x86-64 the rows are also compiled for AVX2, taken where the processor has it: four doubles
+// at a time rather than two. Each operation rounds as before (AVX2 brings no fused multiply-add),
+// so the levels are the same bits either way.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+#define ZELVO_WIDER_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define ZELVO_WIDER_VECTORS
+#endif
+
+ZELVO_WIDER_VECTORS
+void ShadeRowOneLight(const float* north, const float* middle, const float* south, uint32_t width,
+                      const LightTerms& terms, double* out) {
+  ShadeRow<false>(north, middle, south, width, terms, out);
+}
+
+ZELVO_WIDER_VECTORS
+void ShadeRowFourLights(const float* north, const float* middle, const float* south, uint32_t width,
+                        const LightTerms& terms, double* out) {
+  ShadeRow<true>(north, middle, south, width, terms, out);
 }
 
 constexpr PictureText kHillshadeText{"Shading", "Compressing...",
@@ -163,26 +190,41 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
   progress.Begin(kHillshadeText.title);
   // Each band reads the heights and writes only its own rows of levels.
   ForRowBands(height, threads, 64, [&](uint32_t first, uint32_t end) {
-    // Three padded rows: north, middle and south of the row being shaded.
-    std::vector<float> rows(3 * (size_t{width} + 2));
-    float* north = rows.data();
-    float* middle = north + (width + 2);
-    float* south = middle + (width + 2);
+    // The padded rows of the window, north, middle and south of the row being shaded. Each row
+    // of the map is raised once for the band and kept in one of four slots while windows use
+    // it; a new row takes the slot used longest ago. The rows beyond a top or bottom edge that
+    // does not wrap are worked out in rows of their own.
+    const size_t stride = size_t{width} + 2;
+    std::vector<float> rows(6 * stride);
+    int64_t held[4] = {-1, -1, -1, -1};
+    uint64_t lastUse[4] = {};
+    uint64_t clock = 0;
+    const auto raisedRow = [&](uint32_t r) {
+      size_t slot = 0;
+      for (size_t i = 0; i < 4; ++i) {
+        if (held[i] == r) {
+          lastUse[i] = ++clock;
+          return rows.data() + i * stride;
+        }
+        if (lastUse[i] < lastUse[slot]) slot = i;
+      }
+      float* row = rows.data() + slot * stride;
+      RaisedRow(grid, r, row);
+      held[slot] = r;
+      lastUse[slot] = ++clock;
+      return row;
+    };
     std::vector<double> values(width);  // a row's values before they are rounded to levels
     for (uint32_t y = first; y < end; ++y) {
       const bool top = y == 0;
       const bool bottom = y == height - 1;
-      RaisedRow(grid, y, middle);
-      if (top && light.wrapRows) {
-        RaisedRow(grid, height - 2, north);
-      } else if (!top) {
-        RaisedRow(grid, y - 1, north);
-      }
-      if (bottom && light.wrapRows) {
-        RaisedRow(grid, 1, south);
-      } else if (!bottom) {
-        RaisedRow(grid, y + 1, south);
-      }
+      float* const middle = raisedRow(y);
+      float* const north = !top             ? raisedRow(y - 1)
+                           : light.wrapRows ? raisedRow(height - 2)
+                                            : rows.data() + 4 * stride;
+      float* const south = !bottom          ? raisedRow(y + 1)
+                           : light.wrapRows ? raisedRow(1)
+                                            : rows.data() + 5 * stride;
       if (top && !light.wrapRows) ExtrapolatedRow(middle, south, width, north);
       if (bottom && !light.wrapRows) ExtrapolatedRow(middle, north, width, south);
       // In a first or last row that has no row beyond it, the column beyond repeats the edge.
@@ -200,21 +242,19 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
       uint32_t lowest = 0, highest = padded;
       while (lowest < padded && !raised(lowest)) ++lowest;
       while (highest > lowest && !raised(highest - 1)) --highest;
-      const uint32_t begin = lowest >= 2 ? std::min(lowest - 2, width) : 0;
-      const uint32_t end = std::min(highest, width);
+      const uint32_t from = lowest >= 2 ? std::min(lowest - 2, width) : 0;
+      const uint32_t to = std::min(highest, width);
       std::fill(values.begin(), values.end(), 1.0 + terms.sinAltitude254);
-      if (begin < end) {
-        const uint32_t n = end - begin;
+      if (from < to) {
         if (light.multidirectional) {
-          ShadeRow<true>(north + begin, middle + begin, south + begin, n, terms,
-                         values.data() + begin);
+          ShadeRowFourLights(north + from, middle + from, south + from, to - from, terms,
+                             values.data() + from);
         } else {
-          ShadeRow<false>(north + begin, middle + begin, south + begin, n, terms,
-                          values.data() + begin);
+          ShadeRowOneLight(north + from, middle + from, south + from, to - from, terms,
+                           values.data() + from);
         }
       }
-      uint8_t* out = shade.Data() + size_t{y} * shade.Width();
-      for (uint32_t x = 0; x < width; ++x) out[x] = Level(values[x]);
+      LevelRow(values.data(), width, shade.Data() + size_t{y} * shade.Width());
     }
   });
   // The rows are told once all are done: progress is reported from this thread only.
