@@ -161,8 +161,15 @@ bool ReadRamp(std::wstring_view name, RampFile* ramp, std::string* error) {
   std::string text;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (file != nullptr) {
-    text.resize(kMaxRampBytes + 1);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
+    // Read as it comes, up to one byte past the limit: a ramp is a few hundred bytes, and a
+    // buffer of the limit's size would cost a run a megabyte of zeros.
+    char chunk[4096];
+    size_t got;
+    while (text.size() <= kMaxRampBytes &&
+           (got = std::fread(chunk, 1, std::min(sizeof chunk, kMaxRampBytes + 1 - text.size()),
+                             file)) > 0) {
+      text.append(chunk, got);
+    }
     if (std::ferror(file)) {
       const int failure = errno;
       std::fclose(file);

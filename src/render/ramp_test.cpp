@@ -100,6 +100,9 @@ TEST(ReadRampTest, FilesAndBuiltInNames) {
   std::ofstream(bad) << "0 1 2 3\n0.5 1 2\n";
   const std::string big = (folder.Path() / "big.txt").string();
   std::ofstream(big) << std::string((1 << 20) + 1, '\n');
+  // Exactly the limit, its one entry in the last bytes.
+  const std::string largest = (folder.Path() / "largest.txt").string();
+  std::ofstream(largest) << std::string((1 << 20) - 8, '\n') << "0 1 2 3\n";
   const std::string missing = (folder.Path() / "missing.txt").string();
   const std::string dir = folder.Path().string();
   static const auto wide = [](const std::string& s) { return std::wstring(s.begin(), s.end()); };
@@ -116,6 +119,7 @@ TEST(ReadRampTest, FilesAndBuiltInNames) {
       {wide(missing), "cannot read the ramp file \"" + missing + "\": No such file or directory"},
       {wide(dir), "cannot read the ramp file \"" + dir + "\": Is a directory"},
       {wide(big), "the ramp file \"" + big + "\" is larger than 1 MiB"},
+      {wide(largest), ""},
       {L"", "cannot read the ramp file \"\": No such file or directory"},
   };
   for (const auto& c : cases) {
