@@ -168,17 +168,35 @@ void BM_ShadeColours(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadeColours)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
-// Colouring by the built-in atlas ramp file, percentages resolved once per map.
-void BM_ColourByRampFile(benchmark::State& state) {
-  RampFile ramp;
-  std::string error;
-  if (!ReadRamp(L"atlas", &ramp, &error)) state.SkipWithError(error.c_str());
+// Colouring by a ramp file, percentages resolved once per map.
+void ColourByRamp(benchmark::State& state, const RampFile& ramp) {
   RenderBenchmark<Colour>(state, [&ramp](const HeightGrid& grid, Raster<Colour>& pixels) {
     const MapRamp colours(ramp, grid);
     colours.Colourise(grid, pixels, SilentProgress());
   });
 }
+
+// The built-in atlas ramp: graded colours from the sea floor to the peaks.
+void BM_ColourByRampFile(benchmark::State& state) {
+  RampFile ramp;
+  std::string error;
+  if (!ReadRamp(L"atlas", &ramp, &error)) state.SkipWithError(error.c_str());
+  ColourByRamp(state, ramp);
+}
 BENCHMARK(BM_ColourByRampFile)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// The built-in ramp's own bands and colours as a ramp file (bench/classic-ramp.txt): against
+// BM_Colourise, what looking up a ramp file costs on the same picture.
+void BM_ColourByClassicRampFile(benchmark::State& state) {
+  constexpr std::string_view kClassic =
+      "-0.2 0 0 128\n0 32 180 160\n0 180 180 0\n0.05 240 220 0\n0.05 32 128 0\n"
+      "0.5 32 220 0\n0.5 64 64 64\n0.8 200 200 200\n0.8 240 240 240\n1 255 255 255\n";
+  RampFile ramp;
+  std::string error;
+  if (!ParseRamp(kClassic, &ramp, &error)) state.SkipWithError(error.c_str());
+  ColourByRamp(state, ramp);
+}
+BENCHMARK(BM_ColourByClassicRampFile)->Arg(1025)->Unit(benchmark::kMillisecond);
 
 // Encodes the exact heights of one map into a temporary file, again and again: the float TIFF
 // and the EXR file, which should cost no more than it.
