@@ -3,6 +3,7 @@
 // two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
 // The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
 // erosion and the water, which take the same island of 4 x 4 sections at both sides.
+#include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -228,6 +229,38 @@ BENCHMARK(BM_EncodeFloatTiff)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecon
 
 void BM_EncodeExr(benchmark::State& state) { EncodeHeights(state, FileFormat::kExr); }
 BENCHMARK(BM_EncodeExr)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// The same heights through the image library's lossless EXR compressions for floats, zip (0) and
+// piz (1), into memory: what the EXR file would cost compressed, against BM_EncodeExr and
+// BM_EncodeFloatTiff, and how many bytes it would save.
+void BM_EncodeExrCompressed(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const int flags = EXR_FLOAT | (state.range(1) == 0 ? EXR_ZIP : EXR_PIZ);
+  HeightGrid grid(side, side);
+  Random random;
+  MakeTerrain(grid, random, 37);
+  FIBITMAP* bitmap = FreeImage_AllocateT(FIT_FLOAT, static_cast<int>(side), static_cast<int>(side));
+  if (bitmap == nullptr) {
+    state.SkipWithError("no bitmap");
+    return;
+  }
+  for (uint32_t y = 0; y < side; ++y) {
+    std::memcpy(FreeImage_GetScanLine(bitmap, static_cast<int>(side - 1 - y)),
+                grid.Data() + size_t{y} * side, side * sizeof(float));
+  }
+  DWORD bytes = 0;
+  for (auto _ : state) {
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    if (!FreeImage_SaveToMemory(FIF_EXR, bitmap, memory, flags)) state.SkipWithError("not saved");
+    BYTE* data = nullptr;
+    FreeImage_AcquireMemory(memory, &data, &bytes);
+    FreeImage_CloseMemory(memory);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  FreeImage_Unload(bitmap);
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_EncodeExrCompressed)->Args({1025, 0})->Args({1025, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelvo

@@ -286,8 +286,8 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
   // compressor: of the library's choices for floats, the lossless ones, zip and piz (it has no
   // rle or single-line zip; pxr24 and b44 would round the heights), save 3.5 % and 2 % of the
   // bytes of a default map, for 16 and 40 times the time of storing them as they are: 2.3 and 6
-  // times what the whole float TIFF costs, whatever zlib's level. A bitmap of floats gets the one
-  // channel Y.
+  // times what the whole float TIFF costs, whatever zlib's level (zelvo_stages_bench
+  // --benchmark_filter=Encode). A bitmap of floats gets the one channel Y.
   errno = 0;
   const bool saved =
       format == FileFormat::kExr
