@@ -42,13 +42,15 @@ uint64_t PageSize() {
 
 // Blocks from this size on are mapped directly, starting on a huge-page boundary. The mapping
 // ends at the next small page: the kernel backs the whole 2 MiB stretches with huge pages and the
-// tail with small ones, so no memory is touched that the block does not use.
-constexpr uint64_t kMapThreshold = kHugePage;
+// tail with small ones, so no memory is touched that the block does not use. Its pages are
+// faulted in by one call, where the heap would fault them in one at a time: for a 1 MiB raster
+// (a hillshade or a heightmap of a default map) that was 3 to 4 ms on a virtual machine, more
+// than the work of filling it.
+constexpr uint64_t kMapThreshold = 256 << 10;
 
-// A released mapping is kept for the next block that fits in it, down to this size: a run makes
-// one pixel raster after another of the same or a smaller size, and memory that has been touched
-// once costs nothing to touch again.
-constexpr uint64_t kReuseThreshold = 256 << 10;
+// A released mapping is kept for the next block that fits in it: a run makes one pixel raster
+// after another of the same or a smaller size, and memory that has been touched once costs
+// nothing to touch again.
 
 struct Mapping {
   void* start = nullptr;
@@ -113,7 +115,7 @@ void* HeapBlock(uint64_t bytes, size_t alignment) {
 
 void* AllocateBlock(uint64_t bytes, size_t alignment) {
   if (Refused(bytes)) return nullptr;
-  if (bytes < kReuseThreshold) return HeapBlock(bytes, alignment);
+  if (bytes < kMapThreshold) return HeapBlock(bytes, alignment);
   const size_t size = MappedSize(bytes);
   {
     std::lock_guard<std::mutex> lock(g_lock);
@@ -125,7 +127,6 @@ void* AllocateBlock(uint64_t bytes, size_t alignment) {
       return HeapBlock(bytes, alignment);
     }
   }
-  if (bytes < kMapThreshold) return HeapBlock(bytes, alignment);
   // Mapped and faulted in outside the lock: it may take a while for a large block.
   const Mapping mapping{MapBlock(size), size};
   if (mapping.start == nullptr) return nullptr;

@@ -1,7 +1,7 @@
-// Storage for the rasters: one aligned block per raster, from any thread. Blocks of a few megabytes
-// and more are mapped in 2 MiB transparent huge pages where the system offers them, because on a
-// virtual machine the first touch of each 4 KiB page costs several microseconds and a 1025 x 1025
-// map touches thousands of them.
+// Storage for the rasters: one aligned block per raster, from any thread. Blocks of a quarter of a
+// megabyte and more are mapped, in 2 MiB transparent huge pages where the system offers them, and
+// faulted in with one call, because on a virtual machine the first touch of each 4 KiB page costs
+// several microseconds and a 1025 x 1025 map touches thousands of them.
 #ifndef ZELVO_CORE_MEMORY_H_
 #define ZELVO_CORE_MEMORY_H_
 
