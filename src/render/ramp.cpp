@@ -239,11 +239,19 @@ MapRamp::MapRamp(const RampFile& ramp, const HeightGrid& grid) {
   const double range = elevations_.back() - elevations_.front();
   if (std::isfinite(range) && range > 0) {
     bucketScale_ = kBuckets / range;
+    // A bucket that no elevation comes near, by far more than a height can be rounded into a
+    // neighbouring bucket, lies within one segment: its heights need no search.
+    const double margin = 1e-6 / bucketScale_;
+    const auto above = [this](double h) {
+      return static_cast<uint32_t>(std::upper_bound(elevations_.begin(), elevations_.end(), h) -
+                                   elevations_.begin());
+    };
     for (size_t b = 0; b < kBuckets; ++b) {
       const double lowerEnd = elevations_.front() + b / bucketScale_;
-      bucketStart_.push_back(
-          static_cast<uint32_t>(std::upper_bound(elevations_.begin(), elevations_.end(), lowerEnd) -
-                                elevations_.begin()));
+      const double upperEnd = elevations_.front() + (b + 1) / bucketScale_;
+      const uint32_t start = above(lowerEnd);
+      const bool within = start > 0 && above(lowerEnd - margin) == above(upperEnd + margin);
+      buckets_.push_back(within ? kWithinSegment | (start - 1) : start);
     }
   }
   first_ = colour(stops.front().entry);
@@ -251,25 +259,45 @@ MapRamp::MapRamp(const RampFile& ramp, const HeightGrid& grid) {
   noData_ = ramp.hasNoData ? colour(ramp.noData) : last_;
 }
 
-Colour MapRamp::At(float height) const { return Lookup(height); }
+Colour MapRamp::At(float height) const { return Lookup(TablesOf(), height); }
 
-// Inlined into Colourise's loop, which it dominates.
-[[gnu::always_inline]] inline Colour MapRamp::Lookup(float height) const {
-  if (std::isnan(height)) return noData_;
+MapRamp::Tables MapRamp::TablesOf() const {
+  return {elevations_.data(),
+          elevations_.size(),
+          segments_.data(),
+          buckets_.data(),
+          elevations_.front(),
+          elevations_.back(),
+          bucketScale_,
+          first_,
+          last_,
+          noData_};
+}
+
+// Inlined into the loop of ColouriseRows, which it dominates.
+[[gnu::always_inline]] inline Colour MapRamp::Lookup(const Tables& tables, float height) {
   const double h = height;
-  const size_t count = elevations_.size();
-  if (h < elevations_.front()) return first_;
-  if (h >= elevations_.back()) return last_;
-  // The first entry above the height. The bucket gives a start at most a step or two away (or
-  // anywhere, should rounding put the height in a neighbouring bucket); the steps make it exact.
-  size_t above = 1;
-  if (bucketScale_ > 0) {
-    const double b = (h - elevations_.front()) * bucketScale_;
-    above = bucketStart_[b < kBuckets - 1 ? static_cast<size_t>(b) : kBuckets - 1];
+  // NaN fails both tests.
+  if (!(h >= tables.front)) return std::isnan(height) ? tables.noData : tables.first;
+  if (h >= tables.back) return tables.last;
+  // The segment: the bucket's own, or the search from the first entry above the bucket's lower
+  // end, at most a step or two away (or anywhere, should rounding put the height in a
+  // neighbouring bucket); the steps make it exact.
+  size_t segment;
+  uint32_t bucket = 1;
+  if (tables.bucketScale > 0) {
+    const double b = (h - tables.front) * tables.bucketScale;
+    bucket = tables.buckets[b < kBuckets - 1 ? static_cast<uint32_t>(b) : kBuckets - 1];
   }
-  while (above > 0 && elevations_[above - 1] > h) --above;
-  while (above < count && elevations_[above] <= h) ++above;
-  const Segment& s = segments_[above - 1];
+  if ((bucket & kWithinSegment) != 0) [[likely]] {
+    segment = bucket & ~kWithinSegment;
+  } else {
+    size_t above = bucket;
+    while (above > 0 && tables.elevations[above - 1] > h) --above;
+    while (above < tables.count && tables.elevations[above] <= h) ++above;
+    segment = above - 1;
+  }
+  const Segment& s = tables.segments[segment];
   double t = (h - s.low) / s.span;
   // t is NaN only between two infinite elevations; the start colour holds.
   t = t >= 0.0 ? t : 0.0;
@@ -280,15 +308,21 @@ Colour MapRamp::At(float height) const { return Lookup(height); }
 }
 
 void MapRamp::Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const {
-  ConvertRows(grid, output, progress, "Colourising", [this](float h) { return Lookup(h); });
+  progress.Begin("Colourising");
+  for (uint32_t y = 0; y < grid.Height(); ++y) {
+    progress.Unit();
+    ColouriseRows(grid, output, y, y + 1);
+  }
+  progress.End();
 }
 
 void MapRamp::ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
                             uint32_t end) const {
+  const Tables tables = TablesOf();
   for (uint32_t y = first; y < end; ++y) {
     const float* row = grid.Data() + size_t{y} * grid.Width();
     Colour* out = output.Data() + size_t{y} * output.Width();
-    for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = Lookup(row[x]);
+    for (uint32_t x = 0; x < grid.Width(); ++x) out[x] = Lookup(tables, row[x]);
   }
 }
 

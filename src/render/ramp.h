@@ -74,16 +74,29 @@ class MapRamp {
     double red, green, blue;     // 0 to 255
     double dRed, dGreen, dBlue;  // -255 to 255
   };
-  Colour Lookup(float height) const;
+  // What a lookup reads, copied out of the ramp for a run of lookups: held in locals, it need not
+  // be loaded again after every colour stored (a store of bytes may alias any member).
+  struct Tables {
+    const double* elevations;
+    size_t count;
+    const Segment* segments;
+    const uint32_t* buckets;
+    double front, back, bucketScale;
+    Colour first, last, noData;
+  };
+  Tables TablesOf() const;
+  static Colour Lookup(const Tables& tables, float height);
 
   std::vector<double> elevations_;  // ascending
   std::vector<Segment> segments_;   // one fewer
   Colour first_, last_, noData_;
   // Where the search for a height starts: the heights from the first to the last elevation in
-  // kBuckets equal parts, for each the number of elevations at or below its lower end.
+  // kBuckets equal parts, for each either kWithinSegment and the one segment the bucket lies in,
+  // or the number of elevations at or below its lower end.
   static constexpr size_t kBuckets = 1024;
+  static constexpr uint32_t kWithinSegment = 0x80000000u;
   double bucketScale_ = 0;  // buckets per unit of height; 0 when the range is not finite
-  std::vector<uint32_t> bucketStart_;
+  std::vector<uint32_t> buckets_;
 };
 
 }  // namespace zelvo

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "testing/temp_folder.h"
 
@@ -191,6 +194,80 @@ TEST(MapRampTest, Colours) {
   ASSERT_TRUE(ParseRamp("nv 1 2 3\n0 0 0 0\n", &ramp, &error));
   const Colour noData = MapRamp(ramp, grid).At(nan);
   EXPECT_EQ(noData.red + 10 * noData.green + 100 * noData.blue, 321);
+}
+
+// The colour of a height by a plain search of the sorted entries, for ramps without percentages:
+// what the lookup's table of buckets must agree with everywhere.
+Colour ReferenceColour(const RampFile& ramp, float height) {
+  std::vector<RampEntry> entries = ramp.entries;
+  std::stable_sort(entries.begin(), entries.end(), [](const RampEntry& a, const RampEntry& b) {
+    return a.elevation < b.elevation;
+  });
+  const auto colour = [](const RampEntry& e) { return Colour{e.blue, e.green, e.red}; };
+  if (std::isnan(height) || height >= entries.back().elevation) return colour(entries.back());
+  if (height < entries.front().elevation) return colour(entries.front());
+  size_t i = 0;
+  while (entries[i + 1].elevation <= height) ++i;
+  const RampEntry& a = entries[i];
+  const RampEntry& b = entries[i + 1];
+  const double t = (height - a.elevation) / (b.elevation - a.elevation);
+  const auto blend = [t](uint8_t from, uint8_t to) {
+    return static_cast<uint8_t>(static_cast<int>(from + t * (static_cast<double>(to) - from) + 0.5));
+  };
+  return Colour{blend(a.blue, b.blue), blend(a.green, b.green), blend(a.red, b.red)};
+}
+
+// Heights at and a float step either side of every elevation and of every bucket's edge, and
+// many between, each get the colour a plain search of the entries gives them, one by one and a
+// grid at a time: close, repeated and unordered entries included.
+TEST(MapRampTest, EveryHeightAsAPlainSearchColoursIt) {
+  static const char* const texts[] = {
+      "-1 0 0 0\n1 255 255 255\n",
+      "0.5 200 100 50\n-0.5 0 0 100\n0 0 0 200\n0 100 150 0\n1e-7 7 8 9\n2e-7 250 1 3\n",
+      "-0.2 0 0 128\n0 32 180 160\n0 180 180 0\n0.05 240 220 0\n0.05 32 128 0\n"
+      "0.5 32 220 0\n0.5 64 64 64\n0.8 200 200 200\n0.8 240 240 240\n1 255 255 255\n",
+      "-3 1 2 3\n-2.9990234375 4 5 6\n7.25 200 201 202\n",
+  };
+  for (const char* text : texts) {
+    RampFile ramp;
+    std::string error;
+    ASSERT_TRUE(ParseRamp(text, &ramp, &error)) << error;
+    double lowest = ramp.entries[0].elevation, highest = lowest;
+    for (const RampEntry& e : ramp.entries) {
+      lowest = std::min(lowest, e.elevation);
+      highest = std::max(highest, e.elevation);
+    }
+    std::vector<float> heights = {std::numeric_limits<float>::quiet_NaN(),
+                                  std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity()};
+    const auto around = [&heights](double h) {
+      const float f = static_cast<float>(h);
+      for (const float g : {std::nextafter(f, -INFINITY), f, std::nextafter(f, INFINITY)}) {
+        heights.push_back(g);
+      }
+    };
+    for (const RampEntry& e : ramp.entries) around(e.elevation);
+    for (int b = 0; b <= 1024; ++b) around(lowest + b * (highest - lowest) / 1024);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> any(lowest - 0.1, highest + 0.1);
+    for (int i = 0; i < 20000; ++i) heights.push_back(static_cast<float>(any(random)));
+
+    HeightGrid grid(static_cast<uint32_t>(heights.size()), 1);
+    std::copy(heights.begin(), heights.end(), grid.Data());
+    const MapRamp colours(ramp, grid);
+    Raster<Colour> pixels(grid.Width(), 1);
+    colours.ColouriseRows(grid, pixels, 0, 1);
+    int wrong = 0;
+    for (size_t i = 0; i < heights.size() && wrong < 5; ++i) {
+      const Colour expected = ReferenceColour(ramp, heights[i]);
+      for (const Colour got : {colours.At(heights[i]), pixels.Data()[i]}) {
+        if (got.red != expected.red || got.green != expected.green || got.blue != expected.blue) {
+          ADD_FAILURE() << "height " << heights[i] << " in the ramp\n" << text;
+          ++wrong;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
