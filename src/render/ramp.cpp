@@ -308,12 +308,8 @@ MapRamp::Tables MapRamp::TablesOf() const {
 }
 
 void MapRamp::Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const {
-  progress.Begin("Colourising");
-  for (uint32_t y = 0; y < grid.Height(); ++y) {
-    progress.Unit();
-    ColouriseRows(grid, output, y, y + 1);
-  }
-  progress.End();
+  ConvertRows(grid, output, progress, "Colourising",
+              [tables = TablesOf()](float h) { return Lookup(tables, h); });
 }
 
 void MapRamp::ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
