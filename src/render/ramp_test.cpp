@@ -212,7 +212,8 @@ Colour ReferenceColour(const RampFile& ramp, float height) {
   const RampEntry& b = entries[i + 1];
   const double t = (height - a.elevation) / (b.elevation - a.elevation);
   const auto blend = [t](uint8_t from, uint8_t to) {
-    return static_cast<uint8_t>(static_cast<int>(from + t * (static_cast<double>(to) - from) + 0.5));
+    return static_cast<uint8_t>(
+        static_cast<int>(from + t * (static_cast<double>(to) - from) + 0.5));
   };
   return Colour{blend(a.blue, b.blue), blend(a.green, b.green), blend(a.red, b.red)};
 }
