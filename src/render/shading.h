@@ -10,11 +10,18 @@
 
 #include "core/raster.h"
 #include "render/colour.h"
+#include "render/hillshade.h"
 
 namespace zelvo {
 
-// One channel of a land pixel: (channel x shade + 90) / 181, rounded to nearest, at most 255.
-uint8_t ShadeChannel(uint8_t channel, uint8_t shade);
+// One channel of a land pixel: (channel x shade + 90) / 181, rounded to nearest, at most 255. In
+// whole numbers, so that it is exact on every machine, and in 16 bits (at most 255 x 255 + 90),
+// so that a loop of them is done many at a time.
+inline uint8_t ShadeChannel(uint8_t channel, uint8_t shade) {
+  const uint16_t value = static_cast<uint16_t>(
+      static_cast<uint16_t>(static_cast<uint16_t>(channel * shade) + kFlatShade / 2) / kFlatShade);
+  return static_cast<uint8_t>(value < 255u ? value : 255u);
+}
 
 // Shades every land point of `pixels` by `shade`.
 // REQUIRES: grid, shade and pixels have the same width and height and storage.

@@ -60,5 +60,32 @@ TEST(ShadeColoursTest, LandShadedSeaUnchanged) {
   }
 }
 
+// A row wider than the pieces the pass works in, land and sea mixed: every channel of every point
+// is as ShadeChannel gives it on land, and unchanged at sea.
+TEST(ShadeColoursTest, EveryPointOfAWideRow) {
+  const uint32_t width = 2500;
+  HeightGrid grid(width, 2);
+  Raster<uint8_t> shade(width, 2);
+  Raster<Colour> pixels(width, 2);
+  for (uint32_t i = 0; i < grid.Count(); ++i) {
+    grid.Data()[i] = std::sin(i * 0.05f);
+    shade.Data()[i] = static_cast<uint8_t>(i * 37 % 256);
+    pixels.Data()[i] = Colour{static_cast<uint8_t>(i % 256), static_cast<uint8_t>(i * 7 % 256),
+                              static_cast<uint8_t>(i * 13 % 256)};
+  }
+  ShadeRows(grid, shade, pixels, 1, 2);
+  for (uint32_t i = 0; i < grid.Count(); ++i) {
+    const bool shaded = i >= width && grid.Data()[i] >= 0.0f;
+    const uint8_t s = shade.Data()[i];
+    const Colour c = pixels.Data()[i];
+    const auto expected = [&](uint8_t channel) {
+      return shaded ? ShadeChannel(channel, s) : channel;
+    };
+    ASSERT_EQ(c.blue, expected(static_cast<uint8_t>(i % 256))) << "point " << i;
+    ASSERT_EQ(c.green, expected(static_cast<uint8_t>(i * 7 % 256))) << "point " << i;
+    ASSERT_EQ(c.red, expected(static_cast<uint8_t>(i * 13 % 256))) << "point " << i;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
