@@ -131,8 +131,10 @@ template <bool kMultidirectional>
 
 // On x86-64 the rows are also compiled for AVX2, taken where the processor has it: four doubles
 // at a time rather than two. Each operation rounds as before (AVX2 brings no fused multiply-add),
-// so the levels are the same bits either way.
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
+// so the levels are the same bits either way. Not under ThreadSanitizer, whose instrumented
+// code cannot run in the resolver that picks a version while the program is still being loaded.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define ZELVO_WIDER_VECTORS [[gnu::target_clones("avx2", "default")]]
 #else
 #define ZELVO_WIDER_VECTORS
