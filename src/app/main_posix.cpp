@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "app/zelvo_main.h"
+#include "core/interrupts.h"
 #include "core/pending_files.h"
 #include "core/utf8.h"
 
 namespace {
 
-// The signals that end a run early and whose end must not leave a temporary file.
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
+// The signals that end a run early and whose end must not leave a temporary file. The threads
+// the program starts keep them blocked, so they are handled on this one.
 sigset_t InterruptSet() {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal_number : kInterrupts) sigaddset(&set, signal_number);
+  for (int signal_number : zelvo::InterruptSignals()) sigaddset(&set, signal_number);
   return set;
 }
 
@@ -53,7 +53,7 @@ extern "C" void OnInterrupt(int signal_number) {
 }
 
 void InstallInterruptHandlers() {
-  for (int signal_number : kInterrupts) {
+  for (int signal_number : zelvo::InterruptSignals()) {
     // A signal ignored at the start (nohup, a shell's background job) stays ignored; the handler
     // is never installed for it, not even for a moment.
     struct sigaction current = {};

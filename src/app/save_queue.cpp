@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/options.h"
+#include "core/interrupts.h"
 #include "core/pending_files.h"
 
 namespace zelvo {
@@ -118,6 +119,7 @@ void SaveQueue::Add(const std::wstring& name, Save save) {
   if (limit_ > 1) {
     try {
       // The entry outlives the thread: it is collected only once the thread is joined.
+      const InterruptsBlocked forTheThread;
       entry->thread = std::thread([this, job = entry.get()] { Run(*job); });
       return;
     } catch (...) {

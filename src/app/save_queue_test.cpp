@@ -145,6 +145,23 @@ TEST(SaveQueueTest, WhateverASaveThrowsIsAFailure) {
                                                          "not enough memory to write the file"}));
 }
 
+// A save's thread never takes an interrupt: it is handled on the thread that runs the queue.
+TEST(SaveQueueTest, SaveThreadsKeepInterruptsBlocked) {
+  std::atomic<bool> blocked{false};
+  SaveQueue queue(2);
+  queue.Add(L"a", [&](std::string*) {
+    sigset_t current;
+    pthread_sigmask(SIG_BLOCK, nullptr, &current);
+    blocked = sigismember(&current, SIGINT) == 1 && sigismember(&current, SIGTERM) == 1;
+    return true;
+  });
+  queue.Collect(true, Outcomes().Recorder());
+  EXPECT_TRUE(blocked);
+  sigset_t mine;
+  pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+  EXPECT_EQ(sigismember(&mine, SIGINT), 0);
+}
+
 TEST(SaveQueueTest, ALimitOfOneSavesOnTheCallingThread) {
   SaveQueue queue(1);
   std::thread::id ran;

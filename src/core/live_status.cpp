@@ -13,6 +13,8 @@
 #include <new>
 #include <thread>
 
+#include "core/interrupts.h"
+
 namespace zelvo {
 
 namespace {
@@ -121,6 +123,7 @@ void LiveStatusBegin() {
   ++s.period;
   s.start = Clock::now();
   try {
+    const InterruptsBlocked forTheDrawer;
     s.drawer = std::thread(RunDrawer, s.period);
   } catch (const std::exception&) {
     // No thread to be had: the file is encoded all the same, without the status.

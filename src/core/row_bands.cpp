@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/interrupts.h"
+
 namespace zelvo {
 
 void ForRowBands(uint32_t rows, unsigned threads, uint32_t minimumRows,
@@ -20,11 +22,14 @@ void ForRowBands(uint32_t rows, unsigned threads, uint32_t minimumRows,
   const auto bandStart = [&](uint32_t band) {
     return static_cast<uint32_t>(uint64_t{rows} * band / bands);
   };
-  for (uint32_t band = 1; band < bands; ++band) {
-    try {
-      helpers.emplace_back(work, bandStart(band), bandStart(band + 1));
-    } catch (const std::system_error&) {
-      leftOver.push_back(band);
+  {
+    const InterruptsBlocked forTheHelpers;
+    for (uint32_t band = 1; band < bands; ++band) {
+      try {
+        helpers.emplace_back(work, bandStart(band), bandStart(band + 1));
+      } catch (const std::system_error&) {
+        leftOver.push_back(band);
+      }
     }
   }
   work(0, bandStart(1));
