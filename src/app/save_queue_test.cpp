@@ -147,6 +147,12 @@ TEST(SaveQueueTest, WhateverASaveThrowsIsAFailure) {
 
 // A save's thread never takes an interrupt: it is handled on the thread that runs the queue.
 TEST(SaveQueueTest, SaveThreadsKeepInterruptsBlocked) {
+  // The test's own process may have been started with them blocked: unblocked here, for the test.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &interrupts, &before);
   std::atomic<bool> blocked{false};
   SaveQueue queue(2);
   queue.Add(L"a", [&](std::string*) {
@@ -160,6 +166,7 @@ TEST(SaveQueueTest, SaveThreadsKeepInterruptsBlocked) {
   sigset_t mine;
   pthread_sigmask(SIG_BLOCK, nullptr, &mine);
   EXPECT_EQ(sigismember(&mine, SIGINT), 0);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 TEST(SaveQueueTest, ALimitOfOneSavesOnTheCallingThread) {

@@ -24,6 +24,11 @@ bool InterruptsBlockedHere() {
 // may have only begun to exist); the thread that started it gets its own mask back.
 TEST(InterruptsTest, HelperThreadsKeepThemBlocked) {
   ASSERT_EQ(InterruptSignals().size(), 4u);
+  // The test's own process may have been started with them blocked: unblocked here, for the test.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (const int signal_number : InterruptSignals()) sigaddset(&interrupts, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &interrupts, &before);
   ASSERT_FALSE(InterruptsBlockedHere());
   std::atomic<int> helpersBlocked{0}, helpers{0};
   const pthread_t self = pthread_self();
@@ -40,6 +45,7 @@ TEST(InterruptsTest, HelperThreadsKeepThemBlocked) {
     EXPECT_TRUE(InterruptsBlockedHere());
   }
   EXPECT_FALSE(InterruptsBlockedHere());
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 }  // namespace
