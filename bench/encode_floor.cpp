@@ -26,7 +26,7 @@
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/heightmap.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 namespace {
 

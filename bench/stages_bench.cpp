@@ -17,7 +17,7 @@
 #include "render/heightmap.h"
 #include "render/hillshade.h"
 #include "render/ramp.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 #include "render/shading.h"
 #include "terrain/drainage.h"
 #include "terrain/erode.h"

@@ -1,7 +1,7 @@
 // Image export in the page, which writes no files: the pictures it offers for download are
-// encoded by the browser. Stands in for render/save_png.cpp, the unit that calls the image
+// encoded by the browser. Stands in for render/image_file.cpp, the unit that calls the image
 // library, which the page leaves out; every save fails and says why.
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 

@@ -4,14 +4,13 @@
 #include "core/decimal.h"
 #include "core/utf8.h"
 #include "render/colour.h"
-#include "render/exr.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
 #include "render/hillshade.h"
+#include "render/image_file.h"
 #include "render/mesh.h"
 #include "render/ramp.h"
 #include "render/raw_heightmap.h"
-#include "render/save_png.h"
 #include "render/sheet.h"
 #include "render/water.h"
 
@@ -69,12 +68,12 @@ std::unique_ptr<Picture> WaterMask(const MapData& map, Progress& progress, std::
   return MakeWaterMask(map.grid, *map.drainage, progress, error);
 }
 
-std::unique_ptr<Picture> FloatHeights(const MapData& map, Progress& progress, std::string* error) {
-  return MakeFloatHeights(map.grid, progress, error);
+std::unique_ptr<Picture> FloatTiff(const MapData& map, Progress& progress, std::string* error) {
+  return MakeFloatHeights(map.grid, FileFormat::kTiff, progress, error);
 }
 
-std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std::string* error) {
-  return MakeExrHeights(map.grid, progress, error);
+std::unique_ptr<Picture> FloatExr(const MapData& map, Progress& progress, std::string* error) {
+  return MakeFloatHeights(map.grid, FileFormat::kExr, progress, error);
 }
 
 // The mesh's texture is the colour map, the very PNG file when the map has one.
@@ -144,11 +143,11 @@ constexpr OutputKind kOutputKinds[] = {
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
-     [](const RunOptions& o) { return o.floatEnabled; }, FloatHeights},
+     [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff},
     {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
      [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
-     [](const RunOptions& o) { return o.exrEnabled; }, ExrHeights},
+     [](const RunOptions& o) { return o.exrEnabled; }, FloatExr},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
      [](const RunOptions& o) { return o.meshEnabled; }, Mesh},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.

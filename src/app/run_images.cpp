@@ -11,7 +11,7 @@
 #include "app/save_queue.h"
 #include "core/console.h"
 #include "core/utf8.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 #include "terrain/drainage.h"
 #include "terrain/erode.h"
 #include "terrain/generate.h"

@@ -21,7 +21,7 @@
 #include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 #include "terrain/drainage.h"
 #include "testing/exr_reader.h"
 #include "testing/glb_reader.h"

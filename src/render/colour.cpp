@@ -2,7 +2,6 @@
 
 #include "core/row_bands.h"
 #include "render/ramp.h"
-#include "render/save_png.h"
 #include "render/shading.h"
 
 namespace zelvo {
@@ -61,12 +60,6 @@ namespace {
 constexpr PictureText kColourText{"Colourising", kColourMapNote,
                                   "not enough memory for the colour map"};
 
-bool SaveColourPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
-                   std::string* error) {
-  return SaveImage({pixels.Data(), pixels.Width(), pixels.Height(), PixelFormat::kBgr24},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
-
 }  // namespace
 
 void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) {
@@ -74,27 +67,10 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
               [](float height) { return RampColour(height); });
 }
 
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error, const ColourOverlay& overlay) {
-  return MakeColourMap(grid, ColourMapStyle{.overlay = overlay}, progress, error);
-}
-
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
-                                       Progress& progress, std::string* error) {
-  std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(grid, error);
-  if (picture != nullptr) PaintColourMap(grid, style, *picture, progress);
-  return picture;
-}
-
 std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
                                                         std::string* error) {
-  std::unique_ptr<RasterPicture<Colour>> picture(
-      new (std::nothrow) RasterPicture<Colour>(grid.Width(), grid.Height(), SaveColourPng));
-  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
-    *error = kColourText.noMemory;
-    return nullptr;
-  }
-  return picture;
+  return NewRasterPicture<Colour>(grid.Width(), grid.Height(), FileFormat::kPng,
+                                  kColourText.noMemory, error);
 }
 
 void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
@@ -128,18 +104,6 @@ void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Co
     style.overlay(pixels);
     ForRowBands(grid.Height(), threads, 64, shade);
   }
-}
-
-void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
-                    RasterPicture<Colour>& picture, Progress& progress) {
-  PaintColours(grid, style, picture.Pixels(), progress);
-  progress.Note(kColourText.after);
-}
-
-bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
-                    std::string* error) {
-  const std::unique_ptr<Picture> picture = MakeColourMap(grid, progress, error);
-  return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 
 }  // namespace zelvo

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/raster.h"
+#include "render/image_file.h"
 #include "render/picture.h"
 
 namespace zelvo {
@@ -23,6 +24,11 @@ struct Colour {
   uint8_t red = 255;
 };
 static_assert(sizeof(Colour) == 3 && alignof(Colour) == 1, "a colour map is packed bytes");
+
+template <>
+struct PixelFormatOf<Colour> {
+  static constexpr PixelFormat value = PixelFormat::kBgr24;
+};
 
 // Blends each channel as start + t * (end - start) in double, truncated toward zero.
 // REQUIRES: 0 <= t <= 1.
@@ -38,13 +44,6 @@ void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progres
 // What is painted over the ramp's colours of a whole map, such as its water; reports nothing.
 using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
 
-// Makes the colour map of `grid`, reporting the step of Colourise and the note "Compressing...":
-// a picture that saves as a 24-bit PNG file. `overlay`, when given, paints over the ramp before
-// the note. Returns null, with the reason in *error and nothing reported, when there is no
-// memory for the pixels.
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, Progress& progress,
-                                       std::string* error, const ColourOverlay& overlay = nullptr);
-
 class MapRamp;
 
 // How a colour map is coloured, beyond the built-in ramp, in this order: the heights coloured by
@@ -58,17 +57,9 @@ struct ColourMapStyle {
 // The note that ends a colour map's making, before its file is compressed.
 inline constexpr std::string_view kColourMapNote = "Compressing...";
 
-// MakeColourMap with `style`: NewColourPicture, then PaintColourMap.
-std::unique_ptr<Picture> MakeColourMap(const HeightGrid& grid, const ColourMapStyle& style,
-                                       Progress& progress, std::string* error);
-
-// The two steps of MakeColourMap, for a caller with more to get in between. The first makes an
-// unpainted picture of the grid's size, or returns null, with the reason in *error, when there is
-// no memory for it; the second paints it with PaintColours and notes "Compressing...".
-// REQUIRES: the picture and a hillshade have the grid's width and height.
+// An unpainted colour map of the grid's size, which saves as a 24-bit PNG file. Returns null, with
+// the reason in *error, when there is no memory for it.
 std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid, std::string* error);
-void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
-                    RasterPicture<Colour>& picture, Progress& progress);
 
 // The colours of a colour map in `pixels`, wherever else they go (a mesh's texture, a contact
 // sheet): the heights coloured by the style's ramp in the step "Colourising", its overlay painted
@@ -77,11 +68,6 @@ void PaintColourMap(const HeightGrid& grid, const ColourMapStyle& style,
 // REQUIRES: pixels and a hillshade have the grid's width and height and storage.
 void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Colour>& pixels,
                   Progress& progress, unsigned threads = 1);
-
-// MakeColourMap, then saves the picture as `fileName`. Returns false, with the reason in *error,
-// when the file was not written.
-bool WriteColourMap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
-                    std::string* error);
 
 }  // namespace zelvo
 

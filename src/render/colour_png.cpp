@@ -6,7 +6,7 @@
 #include "core/live_status.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 

@@ -71,7 +71,10 @@ TEST_F(ColourMapFileTest, RoundTripKeepsEveryPixelInPlace) {
   for (int i = 0; i < 6; ++i) grid.Data()[i] = heights[i];
   const std::wstring name = (folder_ / "map Render.png").wstring();
   std::string error;
-  ASSERT_TRUE(WriteColourMap(grid, name, SilentProgress(), &error)) << error;
+  const std::unique_ptr<RasterPicture<Colour>> picture = NewColourPicture(grid, &error);
+  ASSERT_NE(picture, nullptr) << error;
+  PaintColours(grid, {}, picture->Pixels(), SilentProgress());
+  ASSERT_TRUE(picture->Save(name, kDefaultCompressionLevel, &error)) << error;
   const testing::DecodedPng png = testing::ReadPng((folder_ / "map Render.png").string());
   ASSERT_TRUE(png.ok);
   EXPECT_EQ(png.width, 3u);

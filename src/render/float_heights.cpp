@@ -1,25 +1,17 @@
 #include "render/float_heights.h"
 
-#include "render/save_png.h"
-
 namespace zelvo {
 
-namespace {
-
-bool SaveFloatTiff(const HeightGrid& heights, const std::wstring& fileName, int,
-                   std::string* error) {
-  return SaveImage({heights.Data(), heights.Width(), heights.Height(), PixelFormat::kFloat32},
-                   FileFormat::kTiff, 0, fileName, error);
-}
-
-}  // namespace
-
-std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, Progress& progress,
-                                          std::string* error) {
+std::unique_ptr<Picture> MakeFloatHeights(const HeightGrid& grid, FileFormat format,
+                                          Progress& progress, std::string* error) {
+  constexpr PictureText kTiffText{"Building float heights", "",
+                                  "not enough memory for the float heights"};
+  constexpr PictureText kExrText{"Building EXR heights", "",
+                                 "not enough memory for the EXR heights"};
   // A copy, so that the grid can take the next map while this one is saved.
   return MakeRasterPicture<float>(
-      grid, {"Building float heights", "", "not enough memory for the float heights"},
-      SaveFloatTiff, [](float height) { return height; }, progress, error);
+      grid, format == FileFormat::kExr ? kExrText : kTiffText, format,
+      [](float height) { return height; }, progress, error);
 }
 
 }  // namespace zelvo

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "render/save_png.h"
-
 namespace zelvo {
 
 namespace {
@@ -12,18 +10,6 @@ namespace {
 // Both heightmaps print the same progress.
 constexpr PictureText kHeightmapText{"Building heightmap", "Compressing...",
                                      "not enough memory for the heightmap"};
-
-bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, int compressionLevel,
-                  std::string* error) {
-  return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey8},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
-
-bool SaveGrey16Png(const Raster<uint16_t>& levels, const std::wstring& fileName,
-                   int compressionLevel, std::string* error) {
-  return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey16},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
 
 }  // namespace
 
@@ -78,28 +64,22 @@ std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits,
   if (bits == 16) {
     if (byDefault) {
       return MakeRasterPicture<uint16_t>(
-          grid, kHeightmapText, SaveGrey16Png, [](float height) { return Level16(height); },
+          grid, kHeightmapText, FileFormat::kPng, [](float height) { return Level16(height); },
           progress, error);
     }
     return MakeRasterPicture<uint16_t>(
-        grid, kHeightmapText, SaveGrey16Png,
+        grid, kHeightmapText, FileFormat::kPng,
         [range](float height) { return RangeLevel(height, range, 65535); }, progress, error);
   }
   if (byDefault) {
     return MakeRasterPicture<uint8_t>(
-        grid, kHeightmapText, SaveGrey8Png, [](float height) { return GreyLevel(height, 0.0f); },
-        progress, error);
+        grid, kHeightmapText, FileFormat::kPng,
+        [](float height) { return GreyLevel(height, 0.0f); }, progress, error);
   }
   return MakeRasterPicture<uint8_t>(
-      grid, kHeightmapText, SaveGrey8Png,
+      grid, kHeightmapText, FileFormat::kPng,
       [range](float height) { return static_cast<uint8_t>(RangeLevel(height, range, 255)); },
       progress, error);
-}
-
-bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
-                    std::string* error) {
-  const std::unique_ptr<Picture> picture = MakeHeightmap(grid, 8, LevelRange{}, progress, error);
-  return picture != nullptr && picture->Save(fileName, kDefaultCompressionLevel, error);
 }
 
 }  // namespace zelvo

@@ -56,11 +56,6 @@ std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits,
                                        const LevelRange& range, Progress& progress,
                                        std::string* error);
 
-// MakeHeightmap with 8 bits, then saves the picture as `fileName`. Returns false, with the reason
-// in *error, when the file was not written.
-bool WriteHeightmap(const HeightGrid& grid, const std::wstring& fileName, Progress& progress,
-                    std::string* error);
-
 }  // namespace zelvo
 
 #endif  // ZELVO_RENDER_HEIGHTMAP_H_

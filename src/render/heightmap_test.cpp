@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/save_png.h"
+#include "render/image_file.h"
 #include "testing/png_reader.h"
 #include "testing/temp_folder.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/row_bands.h"
-#include "render/save_png.h"
 
 namespace zelvo {
 
@@ -155,12 +154,6 @@ void ShadeRowFourLights(const float* north, const float* middle, const float* so
 constexpr PictureText kHillshadeText{"Shading", "Compressing...",
                                      "not enough memory for the hillshade"};
 
-bool SaveGrey8Png(const Raster<uint8_t>& levels, const std::wstring& fileName, int compressionLevel,
-                  std::string* error) {
-  return SaveImage({levels.Data(), levels.Width(), levels.Height(), PixelFormat::kGrey8},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
-
 }  // namespace
 
 void SinCosDegrees(double degrees, double* sine, double* cosine) {
@@ -266,13 +259,7 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
 
 std::unique_ptr<RasterPicture<uint8_t>> NewHillshadePicture(uint32_t width, uint32_t height,
                                                             std::string* error) {
-  std::unique_ptr<RasterPicture<uint8_t>> picture(
-      new (std::nothrow) RasterPicture<uint8_t>(width, height, SaveGrey8Png));
-  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
-    *error = kHillshadeText.noMemory;
-    return nullptr;
-  }
-  return picture;
+  return NewRasterPicture<uint8_t>(width, height, FileFormat::kPng, kHillshadeText.noMemory, error);
 }
 
 void FillHillshadePicture(const Raster<uint8_t>& shade, RasterPicture<uint8_t>& picture,

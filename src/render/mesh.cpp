@@ -8,10 +8,12 @@
 #include <new>
 #include <vector>
 
+#include "core/bit_cast.h"
 #include "core/decimal.h"
+#include "core/error_text.h"
 #include "core/output_file.h"
 #include "core/utf8.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 
@@ -37,13 +39,6 @@ void PutU32(uint8_t* out, uint32_t value) {
   out[1] = static_cast<uint8_t>(value >> 8);
   out[2] = static_cast<uint8_t>(value >> 16);
   out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-// Copied rather than std::bit_cast, which the browser page's standard library lacks.
-uint32_t Bits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
 }
 
 // A float written as the JSON number of exactly its value: the shortest text that reads back as
@@ -73,7 +68,7 @@ class Writer {
   bool Finish(std::string* error) {
     if (error_ == 0 && std::fflush(stream_) != 0) error_ = errno != 0 ? errno : EIO;
     if (error_ == 0) return true;
-    *error = std::strerror(error_);
+    *error = ErrorText(error_);
     return false;
   }
 
@@ -282,10 +277,10 @@ class MeshPicture final : public Picture {
     for (uint32_t z = 0; z < h; ++z) {
       const float* row = &heights_.At(0, z);
       uint32_t* p = words.Next(size_t{w} * 3);
-      const uint32_t zBits = Bits(static_cast<float>(z));
+      const uint32_t zBits = BitCast<uint32_t>(static_cast<float>(z));
       for (uint32_t x = 0; x < w; ++x) {
-        p[3 * x] = Bits(static_cast<float>(x));
-        p[3 * x + 1] = Bits(row[x]);
+        p[3 * x] = BitCast<uint32_t>(static_cast<float>(x));
+        p[3 * x + 1] = BitCast<uint32_t>(row[x]);
         p[3 * x + 2] = zBits;
       }
     }
@@ -297,9 +292,9 @@ class MeshPicture final : public Picture {
     file.StartWriteback();
     // Each vertex samples the centre of its own texel: u = (x + 0.5) / width, v the same down.
     std::vector<uint32_t> u(w);
-    for (uint32_t x = 0; x < w; ++x) u[x] = Bits(static_cast<float>((x + 0.5) / w));
+    for (uint32_t x = 0; x < w; ++x) u[x] = BitCast<uint32_t>(static_cast<float>((x + 0.5) / w));
     for (uint32_t z = 0; z < h; ++z) {
-      const uint32_t v = Bits(static_cast<float>((z + 0.5) / h));
+      const uint32_t v = BitCast<uint32_t>(static_cast<float>((z + 0.5) / h));
       uint32_t* p = words.Next(size_t{w} * 2);
       for (uint32_t x = 0; x < w; ++x) {
         p[2 * x] = u[x];
@@ -334,9 +329,9 @@ class MeshPicture final : public Picture {
              (static_cast<double>(below[x]) - above[x]) / zSteps, nx + x, ny + x, nz + x);
     }
     for (uint32_t x = 0; x < w; ++x) {
-      out[3 * x] = Bits(nx[x]);
-      out[3 * x + 1] = Bits(ny[x]);
-      out[3 * x + 2] = Bits(nz[x]);
+      out[3 * x] = BitCast<uint32_t>(nx[x]);
+      out[3 * x + 1] = BitCast<uint32_t>(ny[x]);
+      out[3 * x + 2] = BitCast<uint32_t>(nz[x]);
     }
   }
 

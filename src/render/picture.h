@@ -12,6 +12,7 @@
 
 #include "core/progress.h"
 #include "core/raster.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 
@@ -28,27 +29,42 @@ class Picture {
                     std::string* error) const = 0;
 };
 
-// A picture that is one raster of pixels, saved by a function of its kind.
+// A picture that is one raster of pixels, saved as a file of one format by SaveImage.
 template <typename Pixel>
 class RasterPicture final : public Picture {
  public:
-  using SaveFunction = bool (*)(const Raster<Pixel>& pixels, const std::wstring& fileName,
-                                int compressionLevel, std::string* error);
-
-  RasterPicture(uint32_t width, uint32_t height, SaveFunction save)
-      : pixels_(width, height), save_(save) {}
+  // REQUIRES: the format takes pixels of PixelFormatOf<Pixel> (see WriteImage).
+  RasterPicture(uint32_t width, uint32_t height, FileFormat format)
+      : pixels_(width, height), format_(format) {}
 
   Raster<Pixel>& Pixels() { return pixels_; }
   const Raster<Pixel>& Pixels() const { return pixels_; }
 
   bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
-    return save_(pixels_, fileName, compressionLevel, error);
+    return SaveImage(
+        {pixels_.Data(), pixels_.Width(), pixels_.Height(), PixelFormatOf<Pixel>::value}, format_,
+        compressionLevel, fileName, error);
   }
 
  private:
   Raster<Pixel> pixels_;
-  SaveFunction save_;
+  FileFormat format_;
 };
+
+// An empty picture of width x height pixels, saved as `format`. Returns null, with `noMemory` in
+// *error, when there is no memory for it.
+template <typename Pixel>
+std::unique_ptr<RasterPicture<Pixel>> NewRasterPicture(uint32_t width, uint32_t height,
+                                                       FileFormat format, std::string_view noMemory,
+                                                       std::string* error) {
+  std::unique_ptr<RasterPicture<Pixel>> picture(new (std::nothrow)
+                                                    RasterPicture<Pixel>(width, height, format));
+  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
+    *error = noMemory;
+    return nullptr;
+  }
+  return picture;
+}
 
 // Fills `output` with convert(height) for every point of `grid`, reporting the step `title` with a
 // unit per row, before the row. REQUIRES: output has the grid's width and height and storage.
@@ -74,29 +90,17 @@ struct PictureText {
   std::string_view noMemory;  // the reason when its raster cannot be had
 };
 
-// Leaves the pixels as they are.
-struct KeepPixels {
-  template <typename Pixel>
-  void operator()(Raster<Pixel>&) const {}
-};
-
-// The making step of every output: a raster of the grid's size, filled by ConvertRows with
-// text.title, then finished by finish(pixels) (which reports nothing), then text.after noted.
-// Returns null, with text.noMemory in *error and nothing reported, when there is no memory for
-// the raster.
-template <typename Pixel, typename Convert, typename Finish = KeepPixels>
+// The making step of the outputs that convert each height to a pixel: a raster of the grid's
+// size, saved as `format`, filled by ConvertRows with text.title, then text.after noted. Returns
+// null, with text.noMemory in *error and nothing reported, when there is no memory for it.
+template <typename Pixel, typename Convert>
 std::unique_ptr<Picture> MakeRasterPicture(const HeightGrid& grid, const PictureText& text,
-                                           typename RasterPicture<Pixel>::SaveFunction save,
-                                           Convert convert, Progress& progress, std::string* error,
-                                           Finish finish = {}) {
-  std::unique_ptr<RasterPicture<Pixel>> picture(
-      new (std::nothrow) RasterPicture<Pixel>(grid.Width(), grid.Height(), save));
-  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
-    *error = text.noMemory;
-    return nullptr;
-  }
+                                           FileFormat format, Convert convert, Progress& progress,
+                                           std::string* error) {
+  std::unique_ptr<RasterPicture<Pixel>> picture =
+      NewRasterPicture<Pixel>(grid.Width(), grid.Height(), format, text.noMemory, error);
+  if (picture == nullptr) return nullptr;
   ConvertRows(grid, picture->Pixels(), progress, text.title, convert);
-  finish(picture->Pixels());
   if (!text.after.empty()) progress.Note(text.after);
   return picture;
 }

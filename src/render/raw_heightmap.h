@@ -4,7 +4,6 @@
 #define ZELVO_RENDER_RAW_HEIGHTMAP_H_
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -19,10 +18,6 @@ namespace zelvo {
 // and nothing reported, when there is no memory for the levels.
 std::unique_ptr<Picture> MakeRawHeightmap(const HeightGrid& grid, const LevelRange& range,
                                           Progress& progress, std::string* error);
-
-// Writes `levels` into `stream` as little-endian 16-bit values, row 0 first, and flushes it.
-// Returns false, with the reason in *error, when a write failed.
-bool WriteRawLevels(const Raster<uint16_t>& levels, FILE* stream, std::string* error);
 
 }  // namespace zelvo
 

@@ -46,7 +46,8 @@ TEST(RawHeightmapTest, WriteFailuresAreReported) {
   for (size_t i = 0; i < levels.Count(); ++i) levels.Data()[i] = 7;
   FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);
-  EXPECT_FALSE(WriteRawLevels(levels, full, &error));
+  EXPECT_FALSE(
+      WriteImage({levels.Data(), 9, 5, PixelFormat::kGrey16}, FileFormat::kRaw, 0, full, &error));
   EXPECT_EQ(error, "No space left on device");
   std::fclose(full);
 

@@ -2,21 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <utility>
 
 #include "render/font.h"
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 
 namespace {
-
-bool SaveSheetPng(const Raster<Colour>& pixels, const std::wstring& fileName, int compressionLevel,
-                  std::string* error) {
-  return SaveImage({pixels.Data(), pixels.Width(), pixels.Height(), PixelFormat::kBgr24},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
 
 // a x b exactly, as its high and low 64 bits, which compare as pairs do: made from 32-bit
 // pieces, for the machines whose compilers have no 128-bit integers.
@@ -112,13 +105,12 @@ std::unique_ptr<Sheet> Sheet::Make(const SheetLayout& layout, std::string* error
              std::to_string(kMaxRasterBytes) + " bytes are supported";
     return nullptr;
   }
-  std::unique_ptr<RasterPicture<Colour>> picture(
-      new (std::nothrow) RasterPicture<Colour>(width, height, SaveSheetPng));
-  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
-    *error = "not enough memory for a contact sheet of " + size + " pixels (" +
-             std::to_string(bytes) + " bytes)";
-    return nullptr;
-  }
+  std::unique_ptr<RasterPicture<Colour>> picture =
+      NewRasterPicture<Colour>(width, height, FileFormat::kPng,
+                               "not enough memory for a contact sheet of " + size + " pixels (" +
+                                   std::to_string(bytes) + " bytes)",
+                               error);
+  if (picture == nullptr) return nullptr;
   Raster<Colour>& pixels = picture->Pixels();
   std::fill_n(pixels.Data(), pixels.Count(), kSheetBackground);
   return std::unique_ptr<Sheet>(new Sheet(layout, std::move(picture)));

@@ -2,9 +2,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <new>
-
-#include "render/save_png.h"
 
 namespace zelvo {
 
@@ -71,12 +68,6 @@ void ForEachWaterPoint(const HeightGrid& grid, const Drainage& drainage, Progres
   if (progress != nullptr) progress->End();
 }
 
-bool SaveMaskPng(const Raster<uint8_t>& mask, const std::wstring& fileName, int compressionLevel,
-                 std::string* error) {
-  return SaveImage({mask.Data(), mask.Width(), mask.Height(), PixelFormat::kGrey8},
-                   FileFormat::kPng, compressionLevel, fileName, error);
-}
-
 }  // namespace
 
 void MarkWater(const HeightGrid& grid, const Drainage& drainage, Raster<uint8_t>& mask,
@@ -106,12 +97,9 @@ void PaintWater(const HeightGrid& grid, const Drainage& drainage, Raster<Colour>
 
 std::unique_ptr<Picture> MakeWaterMask(const HeightGrid& grid, const Drainage& drainage,
                                        Progress& progress, std::string* error) {
-  std::unique_ptr<RasterPicture<uint8_t>> picture(
-      new (std::nothrow) RasterPicture<uint8_t>(grid.Width(), grid.Height(), SaveMaskPng));
-  if (picture == nullptr || picture->Pixels().Data() == nullptr) {
-    *error = "not enough memory for the river mask";
-    return nullptr;
-  }
+  std::unique_ptr<RasterPicture<uint8_t>> picture = NewRasterPicture<uint8_t>(
+      grid.Width(), grid.Height(), FileFormat::kPng, "not enough memory for the river mask", error);
+  if (picture == nullptr) return nullptr;
   MarkWater(grid, drainage, picture->Pixels(), progress);
   progress.Note("Compressing...");
   return picture;

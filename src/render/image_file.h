@@ -1,11 +1,12 @@
-// Image export: the one place that calls the image libraries. A packed pixel buffer (24-bit blue,
-// green, red, 8- or 16-bit grey, or 32-bit float, row 0 at the top) becomes a PNG, TIFF or EXR
-// file, written whole or not at all, or PNG bytes in memory. Safe to call from several threads at
+// Image files: the one saver of every picture a map is written as, and the one place that calls
+// the image libraries. A packed pixel buffer (24-bit blue, green, red, 8- or 16-bit grey, or
+// 32-bit float, row 0 at the top) becomes a PNG, TIFF, EXR or RAW file, written whole or not at
+// all, or PNG bytes in memory. Safe to call from several threads at
 // once: each call keeps its own state. The libraries' messages never reach the console: each
 // becomes part of the reason the save it belongs to failed, since a library that says anything
 // while it writes has failed.
-#ifndef ZELVO_RENDER_SAVE_PNG_H_
-#define ZELVO_RENDER_SAVE_PNG_H_
+#ifndef ZELVO_RENDER_IMAGE_FILE_H_
+#define ZELVO_RENDER_IMAGE_FILE_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -42,6 +43,24 @@ enum class FileFormat {
   kPng,   // zlib at a chosen level, the library's adaptive row filters
   kTiff,  // deflate-compressed strips, lossless, top row first
   kExr,   // one 32-bit float channel named Y, stored without compression
+  kRaw,   // the 16-bit values, little-endian, row 0 first, no header; written without a library
+};
+
+// The pixel format of a raster of `Pixel`, for the pixel types pictures hold (render/colour.h
+// adds its colour).
+template <typename Pixel>
+struct PixelFormatOf;
+template <>
+struct PixelFormatOf<uint8_t> {
+  static constexpr PixelFormat value = PixelFormat::kGrey8;
+};
+template <>
+struct PixelFormatOf<uint16_t> {
+  static constexpr PixelFormat value = PixelFormat::kGrey16;
+};
+template <>
+struct PixelFormatOf<float> {
+  static constexpr PixelFormat value = PixelFormat::kFloat32;
 };
 
 // A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
@@ -55,7 +74,8 @@ struct Image {
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
 // the picture is too large for the format, the library made no bitmap, refused or said anything,
 // or a write or seek failed: the libraries do not always notice those, so each is checked here.
-// REQUIRES: kFloat32 only with kTiff and kExr, kTiff and kExr only with kFloat32.
+// REQUIRES: kFloat32 only with kTiff and kExr, kTiff and kExr only with kFloat32, kRaw only
+// with kGrey16.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
 
@@ -71,4 +91,4 @@ bool SaveImage(const Image& image, FileFormat format, int compressionLevel,
 
 }  // namespace zelvo
 
-#endif  // ZELVO_RENDER_SAVE_PNG_H_
+#endif  // ZELVO_RENDER_IMAGE_FILE_H_

@@ -1,4 +1,4 @@
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,16 +1,18 @@
-#include "render/save_png.h"
+#include "render/image_file.h"
 
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "core/error_text.h"
 #include "core/live_status.h"
@@ -359,6 +361,28 @@ bool WriteFloatTiff(const Image& image, FILE* stream, LibraryMessages& messages,
   return true;
 }
 
+// The RAW file: the 16-bit values as they are on a little-endian machine, swapped a row at a time
+// on a big-endian one.
+bool WriteRaw(const Image& image, FILE* stream, std::string* error) {
+  const size_t width = image.width;
+  std::vector<uint16_t> swapped;  // one row in file order, on a big-endian machine only
+  if constexpr (std::endian::native != std::endian::little) swapped.resize(width);
+  errno = 0;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint16_t* row = static_cast<const uint16_t*>(image.pixels) + y * width;
+    if constexpr (std::endian::native != std::endian::little) {
+      for (size_t x = 0; x < width; ++x) {
+        swapped[x] = static_cast<uint16_t>((row[x] >> 8) | (row[x] << 8));
+      }
+      row = swapped.data();
+    }
+    if (std::fwrite(row, sizeof(uint16_t), width, stream) != width) break;
+  }
+  if (!std::ferror(stream) && std::fflush(stream) == 0) return true;
+  *error = ErrorText(errno != 0 ? errno : EIO);
+  return false;
+}
+
 }  // namespace
 
 int PngSaveFlags(int compressionLevel) {
@@ -368,6 +392,7 @@ int PngSaveFlags(int compressionLevel) {
 
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error) {
+  if (format == FileFormat::kRaw) return WriteRaw(image, stream, error);
   if (format == FileFormat::kPng) {
     *error = PngSizeRefusal(image.width, image.height);
     if (!error->empty()) return false;
