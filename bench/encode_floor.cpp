@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/map_maker.h"
 #include "app/outputs.h"
-#include "app/run_images.h"
 #include "cli/options.h"
 #include "core/console.h"
 #include "core/utf8.h"

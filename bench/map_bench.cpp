@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "app/map_maker.h"
 #include "app/outputs.h"
-#include "app/run_images.h"
 #include "core/random.h"
 #include "core/raster.h"
 

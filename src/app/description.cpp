@@ -78,9 +78,14 @@ std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
   return Widen(" Rivers=" + std::to_string(riverArea));
 }
 
-std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel,
-                                  float erosionStrength, bool island) {
-  const std::wstring one = FormatDescription(first, roughness, waterLevel, erosionStrength, island);
+std::wstring DescribeMap(const RunOptions& options, int32_t seed) {
+  return FormatDescription(seed, options.roughness, options.waterLevel, options.erosionStrength,
+                           options.island) +
+         DescribeRivers(options.riversEnabled, options.riverArea);
+}
+
+std::wstring DescribeRun(const RunOptions& options, int32_t first, int32_t last) {
+  const std::wstring one = DescribeMap(options, first);
   return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
          one.substr(one.find(L' '));
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/options.h"
+
 namespace zelvo {
 
 // The value with exactly two decimals, rounded from its exact binary value with a half away from
@@ -22,10 +24,14 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
 // What a map with rivers adds to its description: " Rivers" from the default river area,
 // " Rivers=500" from another; nothing without rivers.
 std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea);
-// The description of a run's seeds from `first` to `last`, which names a file made from all its
-// maps: "Seeds 1-100 Roughness=0.55", the rest as FormatDescription writes it.
-std::wstring FormatRunDescription(int32_t first, int32_t last, float roughness, float waterLevel,
-                                  float erosionStrength = 0.0f, bool island = false);
+
+// The description of the map that the options make from `seed`: FormatDescription's of the
+// options' values, then DescribeRivers's. Every front end names a map by it.
+std::wstring DescribeMap(const RunOptions& options, int32_t seed);
+
+// The description of a run's maps from seed `first` to `last`, which names a file made from all
+// of them: "Seeds 1-100 Roughness=0.55", the rest as DescribeMap writes it.
+std::wstring DescribeRun(const RunOptions& options, int32_t first, int32_t last);
 
 }  // namespace zelvo
 

@@ -87,11 +87,30 @@ TEST(FormatDescriptionTest, Rivers) {
   }
 }
 
-TEST(FormatDescriptionTest, RunDescriptionKeepsErosionAndIsland) {
-  // A sheet of eroded islands must not replace the sheet of the same plain seeds.
-  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f), L"Seeds 1-100 Roughness=0.55");
-  EXPECT_EQ(FormatRunDescription(1, 100, 0.55f, 0.0f, 0.5f, true),
-            L"Seeds 1-100 Roughness=0.55 Eroded=0.50 Island");
+// A map's and a run's descriptions say every option that changes the maps: a sheet of eroded
+// islands with rivers must not replace the sheet of the same plain seeds.
+TEST(DescribeMapTest, MapsAndRunsFromTheirOptions) {
+  RunOptions plain;
+  RunOptions everything;
+  everything.roughness = 0.7f;
+  everything.waterLevel = -0.25f;
+  everything.erosionStrength = 0.5f;
+  everything.island = true;
+  everything.riversEnabled = true;
+  everything.riverArea = 500;
+  static const struct {
+    const RunOptions* options;
+    const wchar_t* map;
+    const wchar_t* run;
+  } cases[] = {
+      {&plain, L"Seed=7 Roughness=0.55", L"Seeds 7-106 Roughness=0.55"},
+      {&everything, L"Seed=7 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Rivers=500",
+       L"Seeds 7-106 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Rivers=500"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DescribeMap(*c.options, 7), c.map);
+    EXPECT_EQ(DescribeRun(*c.options, 7, 106), c.run);
+  }
 }
 
 }  // namespace

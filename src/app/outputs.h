@@ -127,7 +127,7 @@ struct OutputKind {
 // Every kind of file, in the order a map's files are made.
 std::span<const OutputKind> OutputKinds();
 
-// The file name of a map's file of that kind: the description (FormatRunDescription's for a
+// The file name of a map's file of that kind: the description (DescribeRun's for a
 // kind with one file for the run), then the kind's suffix.
 std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description);
 

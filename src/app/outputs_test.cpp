@@ -64,9 +64,8 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     RecordingProgress progress;
     ASSERT_EQ(RunImages(options, progress), kExitSuccess) << name;
     std::set<std::string> expected;
-    const std::wstring rivers = DescribeRivers(options.riversEnabled, options.riverArea);
-    const std::wstring description = FormatDescription(5, 0.55f, 0.0f) + rivers;
-    const std::wstring runDescription = FormatRunDescription(5, 5, 0.55f, 0.0f) + rivers;
+    const std::wstring description = DescribeMap(options, 5);
+    const std::wstring runDescription = DescribeRun(options, 5, 5);
     for (const OutputKind* k : wanted) {
       expected.insert(
           EncodeUtf8(OutputFileName(*k, k->begin != nullptr ? runDescription : description)));

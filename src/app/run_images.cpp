@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "app/description.h"
+#include "app/map_maker.h"
 #include "app/outputs.h"
 #include "app/save_queue.h"
 #include "core/console.h"
 #include "core/utf8.h"
-#include "render/image_file.h"
-#include "terrain/drainage.h"
-#include "terrain/erode.h"
-#include "terrain/generate.h"
-#include "terrain/island.h"
-#include "terrain/lattice.h"
 
 namespace zelvo {
 
@@ -33,41 +27,6 @@ std::vector<const OutputKind*> MapOutputs(const RunOptions& options) {
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
 
 }  // namespace
-
-GridSize GridSizeOf(const RunOptions& options) {
-  const uint64_t section = static_cast<uint64_t>(options.sectionSize);
-  return {static_cast<uint64_t>(options.widthInSections) * section + 1,
-          static_cast<uint64_t>(options.heightInSections) * section + 1};
-}
-
-bool GridSizeSupported(GridSize size) {
-  // Each side is below 2^32 first, so that the product cannot wrap.
-  return size.width <= UINT32_MAX && size.height <= UINT32_MAX &&
-         size.width * size.height <= kMaxGridPoints;
-}
-
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
-                  Progress& progress) {
-  const uint32_t w = static_cast<uint32_t>(options.widthInSections);
-  const uint32_t h = static_cast<uint32_t>(options.heightInSections);
-  const uint32_t S = static_cast<uint32_t>(options.sectionSize);
-  random.Reseed(static_cast<uint32_t>(seed));
-  SeedLattice(grid, random, w, h, S, options.waterLevel, options.seaLeftRight,
-              options.seaTopBottom);
-  CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
-  Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
-           options.verticalWrap, progress);
-  // The island's margin first, so that erosion, which keeps every point on its side of the
-  // coast, works on the coast the map will have.
-  if (options.island) {
-    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
-               options.verticalWrap);
-  }
-  if (options.erosionStrength > 0.0f) {
-    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap,
-          WorkThreads(options), progress);
-  }
-}
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   const GridSize size = GridSizeOf(options);
@@ -110,22 +69,11 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     }
   }
   if (!refusals.empty() && kinds.empty()) return kExitFailure;
-  HeightGrid grid(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
-  if (grid.Data() == nullptr) {
-    ConsoleError("zelvo: not enough memory for a map of " + dimensions + " points (" +
-                 std::to_string(HeightGrid::ByteSize(grid.Width(), grid.Height())) + " bytes)");
+  std::string failure;
+  std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &failure);
+  if (maker == nullptr) {
+    ConsoleError("zelvo: " + failure);
     return kExitFailure;
-  }
-  // With /rivers, the water of the map, made after its terrain and read by its files.
-  std::unique_ptr<Drainage> drainage;
-  if (options.riversEnabled) {
-    drainage.reset(new (std::nothrow) Drainage(grid.Width(), grid.Height(),
-                                               {options.horizontalWrap, options.verticalWrap},
-                                               static_cast<uint32_t>(options.riverArea)));
-    if (drainage == nullptr || !drainage->Ok()) {
-      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
-      return kExitFailure;
-    }
   }
 
   // A failure is reported, in file order, and the run goes on.
@@ -142,22 +90,16 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // the map's last picture is made. No more pictures are held than saves may run at once.
   SaveQueue saves(options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
                                             : DefaultParallelSaves());
-  Random random;
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
-    BuildTerrain(grid, random, options, seed, progress);
-    if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
-      ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
+    const MapData* made = maker->Make(seed, progress, &failure);
+    if (made == nullptr) {
+      ConsoleError("zelvo: " + failure);
       saves.Collect(true, report);
       return kExitFailure;
     }
-    const std::wstring description = FormatDescription(seed, options.roughness, options.waterLevel,
-                                                       options.erosionStrength, options.island) +
-                                     DescribeRivers(options.riversEnabled, options.riverArea);
-    LazyHillshade hillshade(grid, options);
-    MapData map{grid, options, drainage.get(), &hillshade, MapLevels(grid, options)};
-    LazyColourMap colours(map);
-    map.colours = &colours;
+    const MapData& map = *made;
+    const std::wstring description = DescribeMap(options, seed);
     for (const OutputKind* kind : kinds) {
       const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
       saves.WaitForRoom();
@@ -187,12 +129,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     if (options.levelsFull) progress.Note(LevelsLine(map.levels));
     seed = NextSeed(seed);
   }
+  maker.reset();  // the maps' memory back for the run's own files
   // The run's own files, once every map is in.
   const std::wstring runDescription =
-      FormatRunDescription(options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u),
-                           options.roughness, options.waterLevel, options.erosionStrength,
-                           options.island) +
-      DescribeRivers(options.riversEnabled, options.riverArea);
+      DescribeRun(options, options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u));
   for (RunFile& file : runFiles) {
     const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
     if (file.output == nullptr) {

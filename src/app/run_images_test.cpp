@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/map_maker.h"
 #include "core/console.h"
 #include "core/memory.h"
 #include "render/heightmap.h"

@@ -1,0 +1,80 @@
+// The one pipeline of a map: the data of the map that the options make from a seed, its heights
+// and what later steps add to them, made by the same steps in the same order for the command
+// line's run and for the page. A front end asks a MapMaker for each map and reads the MapData it
+// hands back; it calls no step itself. The steps, in order:
+//   terrain  the lattice of section corners, the wrapped edges and the displacement
+//   island   the margin of sea around the land, with /island
+//   erosion  with /erode
+//   water    the flow, the lakes and the rivers carved in, with /rivers
+// A new stage is one more step here (uplift before the erosion, breached lakes within the water,
+// climate and biomes after it), its memory had by Create and its layer handed on in MapData for
+// the files to read; a tile of a larger world is the same steps on a window of it.
+#ifndef ZELVO_APP_MAP_MAKER_H_
+#define ZELVO_APP_MAP_MAKER_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/outputs.h"
+#include "cli/options.h"
+#include "core/progress.h"
+#include "core/random.h"
+#include "core/raster.h"
+#include "terrain/drainage.h"
+
+namespace zelvo {
+
+// The largest grid: its heights, 4 bytes a point, must fit a 32-bit byte count.
+inline constexpr uint64_t kMaxGridPoints = 1'073'741'823;
+
+// The grid's columns and rows, sections x section size + 1, in 64 bits so that no option
+// value wraps around.
+struct GridSize {
+  uint64_t width;
+  uint64_t height;
+};
+GridSize GridSizeOf(const RunOptions& options);
+
+// Whether a grid of this size is within the program's 32-bit sizes.
+bool GridSizeSupported(GridSize size);
+
+// The steps of the heights, terrain to erosion: reseeds `random` with `seed`, seeds the lattice,
+// copies the wrapped edges and runs the displacement with the options' roughness, then makes the
+// island's margin and erodes as the options ask, reporting its steps to `progress`.
+// REQUIRES: grid has the size GridSizeOf(options).
+void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+                  Progress& progress);
+
+class MapMaker {
+ public:
+  // Has the memory of a map of the options' size: its heights, and its water with /rivers.
+  // Returns null, with the reason in *error ("not enough memory for a map of 1025 x 1025 points
+  // (4202500 bytes)"), when there is none. The maker works on up to WorkThreads(options) threads.
+  // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
+  static std::unique_ptr<MapMaker> Create(const RunOptions& options, std::string* error);
+
+  // Makes the map of `seed` in place of the last one, every step in order, reporting each to
+  // `progress`. Returns the map's data, valid until the next call, whose hillshade and colours
+  // are made when a file first asks for them and then kept for the map's other files; or null,
+  // with the reason in *error, when memory ran out on the way (the steps so far are reported).
+  const MapData* Make(int32_t seed, Progress& progress, std::string* error);
+
+ private:
+  MapMaker(const RunOptions& options, uint32_t width, uint32_t height);
+  std::string Dimensions() const;
+
+  const RunOptions& options_;
+  Random random_;
+  HeightGrid grid_;
+  std::unique_ptr<Drainage> water_;  // with /rivers
+  // The data of the map made last, and what its files share.
+  std::optional<LazyHillshade> hillshade_;
+  std::optional<MapData> map_;
+  std::optional<LazyColourMap> colours_;
+};
+
+}  // namespace zelvo
+
+#endif  // ZELVO_APP_MAP_MAKER_H_
