@@ -13,18 +13,16 @@
 #include <vector>
 
 #include "app/description.h"
+#include "app/map_maker.h"
 #include "app/outputs.h"
-#include "app/run_images.h"
 #include "cli/options.h"
 #include "core/progress.h"
-#include "core/random.h"
 #include "core/raster.h"
+#include "core/sha256.h"
 #include "core/utf8.h"
 #include "render/colour.h"
 #include "render/picture.h"
 #include "render/ramp.h"
-#include "terrain/drainage.h"
-#include "testing/sha256.h"
 
 namespace zelvo {
 namespace {
@@ -35,11 +33,14 @@ constexpr uint64_t kMaxPageSide = 1025;
 struct Page {
   RunOptions options;
   std::string text;  // the last text handed out: a message, a command line, JSON, a hash
-  std::unique_ptr<HeightGrid> grid;
-  std::unique_ptr<Drainage> drainage;  // the map's water, with /rivers
-  std::vector<uint8_t> rgba;           // the colour map, four bytes a pixel for the canvas
-  std::vector<uint8_t> download;       // a picture for a download, four bytes a pixel
-  std::unique_ptr<Picture> picture;    // the last picture made
+  // The map made last, by the program's own pipeline, from the options read then as the page
+  // makes its pictures: on one thread (the same bits as on any number), heightmaps of 8 bits.
+  RunOptions mapOptions;
+  std::unique_ptr<MapMaker> maker;
+  const MapData* map = nullptr;
+  std::vector<uint8_t> rgba;         // the colour map, four bytes a pixel for the canvas
+  std::vector<uint8_t> download;     // a picture for a download, four bytes a pixel
+  std::unique_ptr<Picture> picture;  // the last picture made
 };
 
 Page& ThePage() {
@@ -120,11 +121,7 @@ std::string OptionsJson(const RunOptions& o) {
          ",\"zfactorof\":" + JsonReal(static_cast<float>(ZFactorOf(o))) +
          ",\"azimuth\":" + JsonReal(o.azimuth) +
          ",\"multidirectional\":" + flag(o.multidirectional) + ",\"ramps\":[" + RampNames() +
-         "],\"description\":\"" +
-         EncodeUtf8(
-             FormatDescription(o.seed, o.roughness, o.waterLevel, o.erosionStrength, o.island) +
-             DescribeRivers(o.riversEnabled, o.riverArea)) +
-         "\"}";
+         "],\"description\":\"" + EncodeUtf8(DescribeMap(o, o.seed)) + "\"}";
 }
 
 // The row of the table of outputs that `option` (L"/colour") asks for.
@@ -142,16 +139,14 @@ const Raster<Pixel>* PixelsOf(const Picture* picture) {
   return raster != nullptr ? &raster->Pixels() : nullptr;
 }
 
-// Makes the picture of `option` for the map in the grid, as the program makes its file.
-const Picture* MakePicture(std::wstring_view option, const RunOptions& options) {
+// Makes the picture of `option` for the map made last, as the program makes its file.
+const Picture* MakePicture(std::wstring_view option) {
   Page& page = ThePage();
   page.picture.reset();
   const OutputKind* kind = KindOf(option);
-  if (kind == nullptr || kind->make == nullptr || page.grid == nullptr) return nullptr;
+  if (kind == nullptr || kind->make == nullptr || page.map == nullptr) return nullptr;
   std::string error;
-  page.picture = kind->make(
-      MapData{*page.grid, options, page.drainage.get(), nullptr, MapLevels(*page.grid, options)},
-      SilentProgress(), &error);
+  page.picture = kind->make(*page.map, SilentProgress(), &error);
   return page.picture.get();
 }
 
@@ -203,32 +198,18 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_command_line(const char* pairs) {
 // there is no memory for them.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_make_map() {
   Page& page = ThePage();
-  const RunOptions& options = page.options;
-  const GridSize size = GridSizeOf(options);
-  const auto width = static_cast<uint32_t>(size.width);
-  const auto height = static_cast<uint32_t>(size.height);
   page.picture.reset();
-  if (page.grid == nullptr || page.grid->Width() != width || page.grid->Height() != height) {
-    page.grid.reset();
-    page.grid = std::make_unique<HeightGrid>(width, height);
-    if (page.grid->Data() == nullptr) return nullptr;
-  }
-  // The page computes on one thread; erosion gives the same bits on any number of them.
-  RunOptions oneThread = options;
-  oneThread.parallelSaves = 1;
-  Random random;
-  BuildTerrain(*page.grid, random, oneThread, options.seed, SilentProgress());
-  // With /rivers, the water, made after the terrain and read by the pictures, as in a run.
-  page.drainage.reset();
-  if (options.riversEnabled) {
-    page.drainage = std::make_unique<Drainage>(
-        width, height, GridEdges{options.horizontalWrap, options.verticalWrap},
-        static_cast<uint32_t>(options.riverArea));
-    if (!page.drainage->Ok() || !RouteWater(*page.grid, *page.drainage, SilentProgress())) {
-      return nullptr;
-    }
-  }
-  const Raster<Colour>* colours = PixelsOf<Colour>(MakePicture(L"/colour", options));
+  page.map = nullptr;
+  page.maker.reset();  // the last map's memory back first
+  page.mapOptions = page.options;
+  page.mapOptions.parallelSaves = 1;
+  page.mapOptions.sixteenBitHeightmap = false;
+  std::string error;
+  page.maker = MapMaker::Create(page.mapOptions, &error);
+  if (page.maker == nullptr) return nullptr;
+  page.map = page.maker->Make(page.mapOptions.seed, SilentProgress(), &error);
+  if (page.map == nullptr) return nullptr;
+  const Raster<Colour>* colours = PixelsOf<Colour>(MakePicture(L"/colour"));
   if (colours == nullptr) return nullptr;
   const size_t count = colours->Count();
   page.rgba.resize(count * 4);
@@ -250,7 +231,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_pixels_sha256() {
   std::vector<uint8_t> rgb;
   rgb.reserve(rgba.size() / 4 * 3);
   for (size_t i = 0; i < rgba.size(); i += 4) rgb.insert(rgb.end(), &rgba[i], &rgba[i + 3]);
-  return Hand(testing::Sha256Hex(rgb.data(), rgb.size()));
+  return Hand(Sha256Hex(rgb.data(), rgb.size()));
 }
 
 // The picture of the kind of file `option` asks for (L"/colour", "/heightmap", "/rivers", ...) of
@@ -259,10 +240,8 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_pixels_sha256() {
 // colours or grey levels of 8 bits, or when there is no map or no memory.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
   Page& page = ThePage();
-  RunOptions options = page.options;
-  options.sixteenBitHeightmap = false;
-  const Picture* picture = MakePicture(DecodeUtf8(option), options);
-  const size_t count = page.grid != nullptr ? page.grid->Count() : 0;
+  const Picture* picture = MakePicture(DecodeUtf8(option));
+  const size_t count = page.map != nullptr ? page.map->grid.Count() : 0;
   page.download.resize(count * 4);
   uint8_t* out = page.download.data();
   if (const Raster<Colour>* colours = PixelsOf<Colour>(picture); colours != nullptr) {
@@ -302,7 +281,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_kinds_json() {
 // The RAW heightmap of the map made last, the bytes of the program's /raw file: 16-bit levels,
 // little-endian as WebAssembly's memory is, row 0 first. Null when there is no map or no memory.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_raw() {
-  const Raster<uint16_t>* levels = PixelsOf<uint16_t>(MakePicture(L"/raw", ThePage().options));
+  const Raster<uint16_t>* levels = PixelsOf<uint16_t>(MakePicture(L"/raw"));
   return levels != nullptr ? reinterpret_cast<const uint8_t*>(levels->Data()) : nullptr;
 }
 

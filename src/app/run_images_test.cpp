@@ -21,6 +21,7 @@
 #include "app/map_maker.h"
 #include "core/console.h"
 #include "core/memory.h"
+#include "core/sha256.h"
 #include "render/heightmap.h"
 #include "render/image_file.h"
 #include "terrain/drainage.h"
@@ -28,7 +29,6 @@
 #include "testing/glb_reader.h"
 #include "testing/png_reader.h"
 #include "testing/run_binary.h"
-#include "testing/sha256.h"
 #include "testing/temp_folder.h"
 #include "testing/tiff_reader.h"
 
@@ -86,7 +86,7 @@ TEST(RunImagesTest, GoldenGrids) {
     const std::vector<float> grid = FirstGrid(OptionsFrom(arguments), &gotWidth, &gotHeight);
     EXPECT_EQ(gotWidth, width) << arguments;
     EXPECT_EQ(gotHeight, height) << arguments;
-    EXPECT_EQ(testing::Sha256Hex(LittleEndianBytes(grid).data(), grid.size() * sizeof(float)), sha)
+    EXPECT_EQ(Sha256Hex(LittleEndianBytes(grid).data(), grid.size() * sizeof(float)), sha)
         << arguments;
     ++rows;
   }

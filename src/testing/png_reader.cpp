@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 
-#include "testing/sha256.h"
+#include "core/sha256.h"
 
 namespace zelvo::testing {
 

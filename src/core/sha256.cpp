@@ -1,10 +1,10 @@
-#include "testing/sha256.h"
+#include "core/sha256.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
-namespace zelvo::testing {
+namespace zelvo {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string Sha256Hex(const void* data, size_t size) {
   return hex;
 }
 
-}  // namespace zelvo::testing
+}  // namespace zelvo
