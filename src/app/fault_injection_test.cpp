@@ -1,9 +1,10 @@
 // The promise of every run, checked the way SQLite checks itself: each allocation of a small
 // batch that writes every kind of file is made to fail in turn (alone, and for every third one
 // with every later one too), with one and with four save threads, and with one save thread,
-// where strace can inject errors, each write, fsync, lseek, rename and linkat fails once. Every run must end by itself, with status 0 and
-// every file byte-identical to an undisturbed run, or with status 1, a message on standard
-// error, every file that is there byte-identical and no temporary file.
+// where strace can inject errors, each write, fsync, lseek, rename and linkat fails once.
+// Every run must end by itself, with status 0 and every file byte-identical to an undisturbed
+// run, or with status 1, a message on standard error, every file that is there byte-identical
+// and no temporary file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
