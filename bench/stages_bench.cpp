@@ -1,5 +1,5 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, erosion at the default strength on two threads, the water of /rivers, the
+// lattice seeding, a window of a map made alone, erosion at the default strength on two threads, the water of /rivers, the
 // two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
 // The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
 // erosion and the water, which take the same island of 4 x 4 sections at both sides.
@@ -21,6 +21,7 @@
 #include "render/shading.h"
 #include "terrain/drainage.h"
 #include "terrain/erode.h"
+#include "terrain/field_window.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 
@@ -57,6 +58,26 @@ void BM_Generate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
 BENCHMARK(BM_Generate)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+
+// A tile of `side` points made alone: of a map of the same size (argument 0, its whole window, to
+// compare with BM_Generate) or of a world of 4096 x 4096 sections (argument 1, a tile in its
+// middle): its cost depends on the tile, not on the world.
+void BM_GenerateWindow(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const bool world = state.range(1) != 0;
+  const uint32_t sections = world ? 4096 : (side - 1) / kSection;
+  const FieldShape shape{sections, sections, kSection, 0.55f, 0.0f, true, true, false, false};
+  const int64_t at = world ? int64_t{2048} * kSection : 0;
+  HeightGrid grid(side, side);
+  int32_t seed = 37;
+  for (auto _ : state) GenerateWindow(grid, seed++, shape, at, at, SilentProgress());
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_GenerateWindow)
+    ->Args({1025, 0})
+    ->Args({1025, 1})
+    ->Args({4097, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // Makes the map of seed 37 at 4 x 4 sections, so that the 4097 one is the 1025 one at four
 // times the resolution with the same share of sea, which costs next to nothing.

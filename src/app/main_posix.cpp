@@ -3,6 +3,7 @@
 // than the process, and an interrupt must not leave a temporary file behind.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -83,6 +84,16 @@ int main(int argc, char** argv) {
   // that each save after the first reuses memory already touched instead of mapping fresh pages.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
+  // Each thread that allocates gets an arena of its own, for which the C library reserves 128 MiB
+  // of address space at once. Under a limit on address space or data (ulimit -v, -d) that
+  // reservation alone can fail, and with it every file a save thread makes, although one thread
+  // writes them in far less. Under such a limit every thread shares the one main arena, so that
+  // more threads never fail a file that one thread writes.
+  rlimit address = {}, data = {};
+  if ((getrlimit(RLIMIT_AS, &address) == 0 && address.rlim_cur != RLIM_INFINITY) ||
+      (getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY)) {
+    mallopt(M_ARENA_MAX, 1);
+  }
 #endif
   // A closed pipe shows up as a failed write, which the console handles by dropping its text.
   signal(SIGPIPE, SIG_IGN);

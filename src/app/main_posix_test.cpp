@@ -309,6 +309,42 @@ TEST_F(MainPosixTest, AskedForTextThatCannotBeWritten) {
   }
 }
 
+// More save threads never fail a file that one thread writes, under a limit on address space too
+// (each thread's own memory arena would reserve 128 MiB of it). The limit is found first: the
+// least address space in which one thread writes the map's files; four threads then write the
+// same files at that limit and at a few above it.
+TEST_F(MainPosixTest, MoreThreadsWriteWhatOneWritesUnderAnAddressSpaceLimit) {
+  if (kUnderEmulator) GTEST_SKIP() << kEmulatorSkip;
+  const auto run_with_limit = [&](rlim_t bytes, const char* threads) {
+    for (const std::string& name : Files()) std::filesystem::remove(folder_.Path() / name);
+    Launch launch({"/seed=21", "/sectionsize=16", "/quiet", threads});
+    launch.inChild = [bytes] {
+      rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_AS, &limit);
+    };
+    return Run(launch);
+  };
+  rlim_t low = 1 << 20, high = rlim_t{256} << 20;
+  if (run_with_limit(high, "/threads=1").status != 0) {
+    GTEST_SKIP() << "the binary does not write a map in 256 MiB of address space (a sanitizer "
+                    "build)";
+  }
+  while (high - low > (256 << 10)) {
+    const rlim_t middle = (low + high) / 2;
+    (run_with_limit(middle, "/threads=1").status == 0 ? high : low) = middle;
+  }
+  ASSERT_EQ(run_with_limit(high, "/threads=1").status, 0);
+  const std::map<std::string, std::string> one = Snapshot();
+  ASSERT_EQ(one.size(), 2u);
+  for (const rlim_t limit : {high, high + (rlim_t{1} << 20), high + (rlim_t{16} << 20),
+                             rlim_t{120} << 20, rlim_t{160} << 20}) {
+    const Result r = run_with_limit(limit, "/threads=4");
+    EXPECT_EQ(r.status, 0) << limit << " bytes: " << r.err;
+    EXPECT_EQ(r.err, "") << limit << " bytes";
+    EXPECT_TRUE(Snapshot() == one) << limit << " bytes";
+  }
+}
+
 // Arguments too large for the memory the process may have are reported like any other lack of
 // memory. The limit is found first: the least address space in which the binary shows the usage
 // text, then a little more, too little for wide copies of 1.8 MB of arguments.

@@ -146,6 +146,7 @@ TEST_F(RunChoicesTest, OutFolderTakesEveryFile) {
 
 TEST_F(RunChoicesTest, UnusableOutFolderIsARejectedArgument) {
   fs::create_directory(folder_.Path() / "maps");
+  fs::create_directory_symlink("nowhere", folder_.Path() / "maps" / "dangling");
   Run({"/seed=1", "/width=1", "/height=1", "/sectionsize=1", "/colour", "/out=maps"});
   const std::string file = "maps/Seed=1 Roughness=0.55 Render.png";
   static const struct {
@@ -158,6 +159,13 @@ TEST_F(RunChoicesTest, UnusableOutFolderIsARejectedArgument) {
       {"/out=maps/Seed=1 Roughness=0.55 Render.png",
        "/out must be a folder that exists or can be made: \"maps/Seed=1 Roughness=0.55 "
        "Render.png\": it is not a folder"},
+      {"/out=maps/dangling",
+       "/out must be a folder that exists or can be made: \"maps/dangling\": it is a symbolic "
+       "link to something that does not exist"},
+      // Every right granted, yet no file can be made in it.
+      {"/out=/proc",
+       "/out must be a folder that exists or can be made: \"/proc\": files cannot be made in it: "
+       "No such file or directory"},
       {"/out=", "/out must name a folder"},
   };
   const std::map<std::string, std::string> before = Snapshot();

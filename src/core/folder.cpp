@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/output_file.h"
+
 namespace zelvo {
 
 namespace {
@@ -20,6 +22,16 @@ bool UsableFolder(const std::string& path, const struct stat& entry, std::string
     *error = std::strerror(errno);
     return false;
   }
+  // A folder that grants every right and still takes no file (/proc, a read-only mount for root)
+  // is found by making one, as the run would, and abandoning it at once: it is never named, or
+  // it is removed like any temporary file, also when a signal ends the process meanwhile.
+  OutputFile probe;
+  std::string reason;
+  if (!probe.Open(path + "/zelvo-probe", &reason)) {
+    *error = "files cannot be made in it: " + reason;
+    return false;
+  }
+  probe.Abandon();
   return true;
 }
 
@@ -36,6 +48,11 @@ bool PrepareFolder(const std::string& path, std::string* error) {
   const int made = errno;
   // Made by another process meanwhile: as good as found.
   if (made == EEXIST && stat(path.c_str(), &entry) == 0) return UsableFolder(path, entry, error);
+  // The name is taken by a symbolic link that leads nowhere: it is not made through the link.
+  if (made == EEXIST && lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+    *error = "it is a symbolic link to something that does not exist";
+    return false;
+  }
   *error = made == ENOENT ? "its parent folder does not exist" : std::strerror(made);
   return false;
 }

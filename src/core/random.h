@@ -24,6 +24,23 @@ class Random {
     return static_cast<int>((state_ >> 16) & 0x7FFF);
   }
 
+  // Advances the state as `draws` calls of Next() would, in at most 32 rounds: n steps of the
+  // affine map s -> a s + c compose into one, s -> A s + C, built from the map's powers of two
+  // (each the previous one composed with itself) for the bits set in n. The state repeats after
+  // 2^32 draws, so any count of draws is this one modulo 2^32.
+  void Skip(uint32_t draws) {
+    uint32_t a = 214013u, c = 2531011u, A = 1u, C = 0u;
+    for (; draws != 0; draws >>= 1) {
+      if (draws & 1u) {
+        A = a * A;
+        C = a * C + c;
+      }
+      c = a * c + c;
+      a = a * a;
+    }
+    state_ = A * state_ + C;
+  }
+
  private:
   uint32_t state_ = 1;
 };

@@ -30,6 +30,36 @@ TEST(RandomTest, SequencesForKnownSeeds) {
   }
 }
 
+// Skipping n draws leaves the source where n draws would, for counts that set every bit position
+// and for the whole period, after which the sequence repeats.
+TEST(RandomTest, SkipLandsWhereTheDrawsWould) {
+  static const uint32_t counts[] = {0, 1, 2, 3, 7, 64, 1000, 65537, 1u << 20, 3000001};
+  for (const uint32_t seed : {0u, 1u, 37u, 0xFFFFFFFFu}) {
+    for (const uint32_t n : counts) {
+      Random stepped, skipped;
+      stepped.Reseed(seed);
+      skipped.Reseed(seed);
+      for (uint32_t i = 0; i < n; ++i) stepped.Next();
+      skipped.Skip(n);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(skipped.Next(), stepped.Next()) << seed << " " << n;
+    }
+    // Skips add up, modulo the period of 2^32 draws.
+    Random once, twice, whole;
+    once.Reseed(seed);
+    twice.Reseed(seed);
+    whole.Reseed(seed);
+    once.Skip(0x89ABCDEFu);
+    twice.Skip(0x80000000u);
+    twice.Skip(0x09ABCDEFu);
+    whole.Skip(0xFFFFFFFFu);
+    whole.Next();  // 2^32 draws in all: back at the start
+    Random start;
+    start.Reseed(seed);
+    EXPECT_EQ(once.Next(), twice.Next()) << seed;
+    EXPECT_EQ(whole.Next(), start.Next()) << seed;
+  }
+}
+
 // A source reseeded with 1 and advanced until its next raw draw is `wanted`.
 Random SourceBefore(int wanted) {
   Random random;

@@ -1,5 +1,9 @@
 #include "render/ramp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -19,7 +23,17 @@ namespace {
 // keep the program reading.
 constexpr size_t kMaxRampBytes = 1 << 20;
 
-bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// The next line of `text`, taken off its front: lines end in LF, CR LF or a lone CR.
+std::string_view TakeLine(std::string_view* text) {
+  const size_t end = std::min(text->find_first_of("\r\n"), text->size());
+  const std::string_view line = text->substr(0, end);
+  size_t next = end;
+  if (next < text->size()) next += text->compare(next, 2, "\r\n") == 0 ? 2 : 1;
+  text->remove_prefix(next);
+  return line;
+}
 
 std::vector<std::string_view> Fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -105,16 +119,53 @@ std::string ReadEntry(const std::vector<std::string_view>& fields, RampEntry* en
   return "";
 }
 
+// Reads the file at `path` whole, or up to one byte past kMaxRampBytes. It is opened without
+// blocking, so that a FIFO with no writer is not waited on, and only a regular file is read
+// (*regular false otherwise: a FIFO, a device, a socket); a folder fails as reading it would.
+// Returns false, with errno set, when it cannot be opened or read.
+bool ReadSmallFile(const std::string& path, std::string* text, bool* regular) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (ok && S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    ok = false;
+  }
+  *regular = !ok || S_ISREG(info.st_mode);
+  // Read as it comes: a ramp is a few hundred bytes, and a buffer of the limit's size would cost
+  // a run a megabyte of zeros.
+  char chunk[4096];
+  while (ok && *regular && text->size() <= kMaxRampBytes) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, kMaxRampBytes + 1 - text->size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    text->append(chunk, static_cast<size_t>(got));
+  }
+  const int failure = errno;
+  ::close(fd);
+  errno = failure;
+  return ok;
+}
+
 }  // namespace
 
 bool ParseRamp(std::string_view text, RampFile* ramp, std::string* error) {
   RampFile read;
   int number = 0;
+  // A byte order mark, which some editors put at the start of a UTF-8 file, is not part of the
+  // first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   while (!text.empty()) {
-    const size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
+    const std::string_view line = TakeLine(&text);
     ++number;
+    if (line.find('\0') != std::string_view::npos) {
+      *error = "line " + std::to_string(number) + ": a NUL byte: a ramp file is text";
+      return false;
+    }
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.empty() || fields.front().front() == '#') continue;
     RampEntry entry;
@@ -159,28 +210,13 @@ bool ReadRamp(std::wstring_view name, RampFile* ramp, std::string* error) {
   }
   const std::string path = EncodeUtf8(name);
   std::string text;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file != nullptr) {
-    // Read as it comes, up to one byte past the limit: a ramp is a few hundred bytes, and a
-    // buffer of the limit's size would cost a run a megabyte of zeros.
-    char chunk[4096];
-    size_t got;
-    while (text.size() <= kMaxRampBytes &&
-           (got = std::fread(chunk, 1, std::min(sizeof chunk, kMaxRampBytes + 1 - text.size()),
-                             file)) > 0) {
-      text.append(chunk, got);
-    }
-    if (std::ferror(file)) {
-      const int failure = errno;
-      std::fclose(file);
-      file = nullptr;
-      errno = failure;
-    } else {
-      std::fclose(file);
-    }
-  }
-  if (file == nullptr) {
+  bool regular = true;
+  if (!ReadSmallFile(path, &text, &regular)) {
     *error = "cannot read the ramp file " + Quoted(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!regular) {
+    *error = "the ramp file " + Quoted(path) + " is not a regular file";
     return false;
   }
   if (text.size() > kMaxRampBytes) {

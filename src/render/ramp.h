@@ -33,7 +33,8 @@ struct RampFile {
 // Reads a ramp from the text of a file. Each line is blank, a comment starting with "#", or an
 // entry: the elevation, a number or a percentage "NN%" (0% to 100%) or "nv", then red, green and
 // blue from 0 to 255 and an optional alpha, which is ignored, separated by spaces, tabs or commas.
-// Returns false, with the reason and its line number in *error ("line 3: ..."), for a malformed
+// Lines end in LF, CR LF or a lone CR; a UTF-8 byte order mark at the start is skipped. Returns
+// false, with the reason and its line number in *error ("line 3: ..."), for a malformed
 // line or a text without entries.
 bool ParseRamp(std::string_view text, RampFile* ramp, std::string* error);
 
@@ -42,8 +43,8 @@ std::span<const std::string_view> BuiltInRampNames();
 
 // Reads the ramp `name`: a built-in ramp when it is one of their names (any letter case),
 // otherwise the file of that name (a file that shares a built-in name is read as "./atlas").
-// Returns false, with the reason in *error, when the file cannot be read, is larger than 1 MiB or
-// holds no ramp.
+// Returns false, with the reason in *error, when the file cannot be read, is not a regular file (a
+// FIFO is refused at once, never waited on), is larger than 1 MiB or holds no ramp.
 bool ReadRamp(std::wstring_view name, RampFile* ramp, std::string* error);
 
 // A ramp ready to colour one map: its elevations as heights, in ascending order (entries of

@@ -1,10 +1,17 @@
 #include "render/ramp.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <limits>
 #include <random>
 #include <vector>
@@ -32,6 +39,13 @@ TEST(ParseRampTest, AcceptedFiles) {
        {{0, true, 0, 0, 0}, {50, true, 255, 255, 255}, {100, true, 1, 1, 1}}},
       {"1 1 1 1\n-1 2 2 2\n.5 3 3 3\n",
        {{1, false, 1, 1, 1}, {-1, false, 2, 2, 2}, {0.5, false, 3, 3, 3}}},  // any order
+      // Old Mac line ends, mixed line ends, and a byte order mark before the first entry.
+      {"0 1 2 3\r1 4 5 6\r", {{0, false, 1, 2, 3}, {1, false, 4, 5, 6}}},
+      {"0 1 2 3\r\r\n1 4 5 6\n\r2 7 8 9",
+       {{0, false, 1, 2, 3}, {1, false, 4, 5, 6}, {2, false, 7, 8, 9}}},
+      {"\xEF\xBB\xBF"
+       "0 1 2 3\n",
+       {{0, false, 1, 2, 3}}},
   };
   for (const auto& c : cases) {
     RampFile ramp;
@@ -52,12 +66,22 @@ TEST(ParseRampTest, AcceptedFiles) {
 }
 
 TEST(ParseRampTest, MalformedFiles) {
+  using namespace std::literals;
   static const struct {
-    const char* text;
+    std::string_view text;
     const char* error;
   } cases[] = {
       {"", "the file is empty"},
       {"# only a comment\n\n", "the file has no entries"},
+      // Lines counted at every kind of line end; the byte order mark is not part of the text shown.
+      {"0 1 2 3\r0 1 2\r",
+       "line 2: expected \"elevation red green blue\" (and an optional alpha), found 3 fields"},
+      {"0 1 2 3\r\n\r\n0 1 2",
+       "line 3: expected \"elevation red green blue\" (and an optional alpha), found 3 fields"},
+      {"\xEF\xBB\xBF"
+       "x 1 2 3\n",
+       "line 1: the elevation \"x\" is not a number or a percentage"},
+      {"0 1 2 3\n0 1 2 3\0\n"sv, "line 2: a NUL byte: a ramp file is text"},
       {"nv 0 0 0\n", "the file has no entries"},
       {"0 1 2\n",
        "line 1: expected \"elevation red green blue\" (and an optional alpha), found 3 "
@@ -124,6 +148,7 @@ TEST(ReadRampTest, FilesAndBuiltInNames) {
       {wide(big), "the ramp file \"" + big + "\" is larger than 1 MiB"},
       {wide(largest), ""},
       {L"", "cannot read the ramp file \"\": No such file or directory"},
+      {L"/dev/null", "the ramp file \"/dev/null\" is not a regular file"},
   };
   for (const auto& c : cases) {
     RampFile ramp;
@@ -131,6 +156,27 @@ TEST(ReadRampTest, FilesAndBuiltInNames) {
     EXPECT_EQ(ReadRamp(c.name, &ramp, &error), c.error.empty()) << c.error;
     EXPECT_EQ(error, c.error);
   }
+}
+
+// A FIFO that no program writes to is refused at once, not waited on for ever. Should the read
+// block, the test opens the FIFO's other end itself, so that it fails rather than hangs.
+TEST(ReadRampTest, FifoWithoutWriterIsRefusedAtOnce) {
+  testing::TempFolder folder;
+  const std::string fifo = (folder.Path() / "ramp.fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  std::future<std::string> read = std::async(std::launch::async, [&fifo] {
+    RampFile ramp;
+    std::string error;
+    ReadRamp(std::wstring(fifo.begin(), fifo.end()), &ramp, &error);
+    return error;
+  });
+  if (read.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+    const int unblock = ::open(fifo.c_str(), O_RDWR);
+    ADD_FAILURE() << "reading a FIFO without a writer blocked";
+    read.wait();
+    ::close(unblock);
+  }
+  EXPECT_EQ(read.get(), "the ramp file \"" + fifo + "\" is not a regular file");
 }
 
 // Every built-in ramp reads, spans the sea and the land, and has a blue sea and a land that is
