@@ -1,0 +1,66 @@
+#include "app/map_maker.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/sha256.h"
+
+namespace zelvo {
+namespace {
+
+// What a map's files are made from, as fingerprints: the heights (carved by the rivers), the
+// water, the hillshade and the colours that the files share.
+struct Fingerprints {
+  std::string heights, flow, hillshade, colours;
+  bool operator==(const Fingerprints&) const = default;
+};
+
+Fingerprints Take(const MapData& map) {
+  std::string error;
+  const Raster<uint8_t>* shade = map.hillshade->Get(SilentProgress(), &error);
+  EXPECT_NE(shade, nullptr) << error;
+  const std::shared_ptr<const ColourPng> colours = map.colours->Get(SilentProgress(), &error);
+  EXPECT_NE(colours, nullptr) << error;
+  return {Sha256Hex(map.grid.Data(), map.grid.Count() * sizeof(float)),
+          Sha256Hex(map.drainage->flow.Data(), map.drainage->flow.Count()),
+          Sha256Hex(shade->Data(), shade->Count()),
+          Sha256Hex(colours->Pixels().Data(), colours->Pixels().Count() * sizeof(Colour))};
+}
+
+// A map is the same whatever the maker made before it: nothing of an earlier map (its water, its
+// hillshade, its colours, the generator's state) is left in the next one.
+TEST(MapMakerTest, EachMapAsIfMadeAlone) {
+  RunOptions options;
+  options.widthInSections = 3;
+  options.heightInSections = 2;
+  options.sectionSize = 16;
+  options.erosionStrength = 0.5f;
+  options.riversEnabled = true;
+  options.riverArea = 4;
+  options.shade = true;
+  options.meshEnabled = true;  // the colour map is kept for the mesh
+  std::string error;
+  std::vector<Fingerprints> alone;
+  for (const int32_t seed : {5, 6}) {
+    const std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &error);
+    ASSERT_NE(maker, nullptr) << error;
+    const MapData* map = maker->Make(seed, SilentProgress(), &error);
+    ASSERT_NE(map, nullptr) << error;
+    alone.push_back(Take(*map));
+  }
+  ASSERT_NE(alone[0].heights, alone[1].heights);
+
+  const std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &error);
+  ASSERT_NE(maker, nullptr) << error;
+  for (const int32_t seed : {5, 6, 5}) {
+    const MapData* map = maker->Make(seed, SilentProgress(), &error);
+    ASSERT_NE(map, nullptr) << error;
+    EXPECT_EQ(Take(*map), alone[seed - 5]) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace zelvo
