@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    zelvo::BuildHeightmap(grid, grey, 0.0f, zelvo::SilentProgress());
+    zelvo::ConvertRows(grid, grey, zelvo::SilentProgress(), "Building heightmap",
+                       [](float height) { return zelvo::GreyLevel(height, 0.0f); });
     std::vector<double> times;
     for (int i = 0; i <= repetitions; ++i) {  // the first round warms up and is not counted
       const auto start = std::chrono::steady_clock::now();

@@ -149,14 +149,15 @@ void RenderBenchmark(benchmark::State& state, Convert convert) {
 
 void BM_Colourise(benchmark::State& state) {
   RenderBenchmark<Colour>(state, [](const HeightGrid& grid, Raster<Colour>& pixels) {
-    Colourise(grid, pixels, SilentProgress());
+    PaintColours(grid, {}, pixels, SilentProgress());
   });
 }
 BENCHMARK(BM_Colourise)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 
 void BM_BuildHeightmap(benchmark::State& state) {
   RenderBenchmark<uint8_t>(state, [](const HeightGrid& grid, Raster<uint8_t>& levels) {
-    BuildHeightmap(grid, levels, 0.0f, SilentProgress());
+    ConvertRows(grid, levels, SilentProgress(), "Building heightmap",
+                [](float height) { return GreyLevel(height, 0.0f); });
   });
 }
 BENCHMARK(BM_BuildHeightmap)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
@@ -183,7 +184,7 @@ void BM_ShadeColours(benchmark::State& state) {
       delete shade;
       shade = new Raster<uint8_t>(grid.Width(), grid.Height());
       ComputeHillshade(grid, {.zFactor = 25.6}, *shade, SilentProgress());
-      Colourise(grid, pixels, SilentProgress());
+      PaintColours(grid, {}, pixels, SilentProgress());
     }
     ShadeColours(grid, *shade, pixels);
   });
@@ -194,7 +195,7 @@ BENCHMARK(BM_ShadeColours)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
 void ColourByRamp(benchmark::State& state, const RampFile& ramp) {
   RenderBenchmark<Colour>(state, [&ramp](const HeightGrid& grid, Raster<Colour>& pixels) {
     const MapRamp colours(ramp, grid);
-    colours.Colourise(grid, pixels, SilentProgress());
+    PaintColours(grid, {.ramp = &colours}, pixels, SilentProgress());
   });
 }
 

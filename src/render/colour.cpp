@@ -62,11 +62,6 @@ constexpr PictureText kColourText{"Colourising", kColourMapNote,
 
 }  // namespace
 
-void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) {
-  ConvertRows(grid, output, progress, kColourText.title,
-              [](float height) { return RampColour(height); });
-}
-
 std::unique_ptr<RasterPicture<Colour>> NewColourPicture(const HeightGrid& grid,
                                                         std::string* error) {
   return NewRasterPicture<Colour>(grid.Width(), grid.Height(), FileFormat::kPng,

@@ -37,10 +37,6 @@ Colour LerpColour(Colour start, Colour end, float t);
 // The ramp's colour for one height. A NaN height fails every test of the ramp and is white.
 Colour RampColour(float height);
 
-// Colours every point of `grid` into `output`, reporting the step "Colourising" with a unit per
-// row. REQUIRES: output has the grid's width and height and storage.
-void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress);
-
 // What is painted over the ramp's colours of a whole map, such as its water; reports nothing.
 using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
 

@@ -50,12 +50,6 @@ LevelRange FullLevelRange(const HeightGrid& grid) {
   return LevelRange{low, high};
 }
 
-void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor,
-                    Progress& progress) {
-  ConvertRows(grid, output, progress, kHeightmapText.title,
-              [floor](float height) { return GreyLevel(height, floor); });
-}
-
 std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits,
                                        const LevelRange& range, Progress& progress,
                                        std::string* error) {

@@ -42,16 +42,11 @@ uint16_t RangeLevel(float height, const LevelRange& range, uint32_t top);
 // the others; the default range when no height is finite.
 LevelRange FullLevelRange(const HeightGrid& grid);
 
-// Converts every point of `grid` into `output`, reporting the step "Building heightmap" with a
-// unit per row. REQUIRES: output has the grid's width and height and storage.
-void BuildHeightmap(const HeightGrid& grid, Raster<uint8_t>& output, float floor,
-                    Progress& progress);
-
 // Makes the heightmap of `grid` with levels of `bits` bits over `range` (by default a floor of
-// 0, as GreyLevel and Level16 compute it), reporting the step of BuildHeightmap and the note
-// "Compressing...": a picture that saves as a grey PNG file of that depth. Returns null, with the
-// reason in *error and nothing reported, when there is no memory for the levels.
-// REQUIRES: bits is 8 or 16.
+// 0, as GreyLevel and Level16 compute it), reporting the step "Building heightmap" with a unit
+// per row and the note "Compressing...": a picture that saves as a grey PNG file of that depth.
+// Returns null, with the reason in *error and nothing reported, when there is no memory for the
+// levels. REQUIRES: bits is 8 or 16.
 std::unique_ptr<Picture> MakeHeightmap(const HeightGrid& grid, unsigned bits,
                                        const LevelRange& range, Progress& progress,
                                        std::string* error);

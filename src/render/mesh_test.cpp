@@ -26,7 +26,7 @@ using testing::ReadGlb;
 // The colour map of the built-in ramp, as the mesh's texture.
 MeshTexture RampTexture(const HeightGrid& grid) {
   auto png = std::make_shared<ColourPng>(grid.Width(), grid.Height());
-  Colourise(grid, png->Pixels(), SilentProgress());
+  PaintColours(grid, {}, png->Pixels(), SilentProgress());
   return [png](std::string*) { return png; };
 }
 

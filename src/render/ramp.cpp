@@ -343,11 +343,6 @@ MapRamp::Tables MapRamp::TablesOf() const {
   return Colour{blend(s.blue, s.dBlue), blend(s.green, s.dGreen), blend(s.red, s.dRed)};
 }
 
-void MapRamp::Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const {
-  ConvertRows(grid, output, progress, "Colourising",
-              [tables = TablesOf()](float h) { return Lookup(tables, h); });
-}
-
 void MapRamp::ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
                             uint32_t end) const {
   const Tables tables = TablesOf();

@@ -61,9 +61,6 @@ class MapRamp {
   // An entry's elevation belongs to it and to the entries after it.
   Colour At(float height) const;
 
-  // Colours every point of `grid` into `output`, reporting the step "Colourising" with a unit per
-  // row. REQUIRES: output has the grid's width and height and storage.
-  void Colourise(const HeightGrid& grid, Raster<Colour>& output, Progress& progress) const;
   // Colours the rows [first, end) of `grid` into `output`, reporting nothing.
   void ColouriseRows(const HeightGrid& grid, Raster<Colour>& output, uint32_t first,
                      uint32_t end) const;

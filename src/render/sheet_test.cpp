@@ -74,7 +74,7 @@ TEST(SheetTest, EveryMapAndLabelInPlaceOnTheBackground) {
   Raster<Colour> colours(grid.Width(), grid.Height());
   for (uint32_t i = 0; i < count; ++i) {
     FillMap(grid, static_cast<int>(i));
-    Colourise(grid, colours, SilentProgress());
+    PaintColours(grid, {}, colours, SilentProgress());
     sheet->AddMap(i, SeedAt(first, i), colours);
   }
   const std::unique_ptr<Picture> picture = sheet->TakePicture();
