@@ -57,6 +57,12 @@ elapsed() {
   echo "$((ds / 10)).$((ds % 10))"
 }
 
+# Stops what was started and says why the cluster cannot run, as cannot does.
+give_up() {
+  stop >/dev/null
+  cannot "$@"
+}
+
 stop() {
   # slurmd first, so that the controller does not see its node vanish while it runs jobs.
   end_process "$slurmd_pid"
@@ -100,8 +106,8 @@ start_munge() {
   chmod 400 /etc/munge/munge.key
   # The socket's folder, which an init system would make at boot.
   install -d -o munge -g munge -m 755 /run/munge
-  runuser -u munge -- munged >/dev/null 2>&1 || cannot "munged did not start (/var/log/munge/munged.log)"
-  munge -n </dev/null | unmunge >/dev/null 2>&1 || cannot "munge cannot encode and decode a credential"
+  runuser -u munge -- munged >/dev/null 2>&1 || give_up "munged did not start (/var/log/munge/munged.log)"
+  munge -n </dev/null | unmunge >/dev/null 2>&1 || give_up "munge cannot encode and decode a credential"
 }
 
 write_conf() {
@@ -128,6 +134,9 @@ TaskPlugin=task/none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 MpiDefault=none
+# Start batch jobs, array tasks among them, as soon as the processors are free (the default
+# waits up to three seconds to start them in batches, for large clusters).
+SchedulerParameters=batch_sched_delay=0
 # A node that went down (say, this cluster stopped and started again) comes back by itself.
 ReturnToService=2
 # Where the controller keeps its state between starts and slurmd its job scripts.
@@ -164,10 +173,10 @@ start() {
   start_munge
   write_conf
   if ! alive "$ctld_pid"; then
-    slurmctld >/dev/null 2>&1 || cannot "slurmctld did not start ($(tail -n 1 /var/log/slurm/slurmctld.log 2>/dev/null))"
+    slurmctld >/dev/null 2>&1 || give_up "slurmctld did not start ($(tail -n 1 /var/log/slurm/slurmctld.log 2>/dev/null))"
   fi
   if ! alive "$slurmd_pid"; then
-    slurmd >/dev/null 2>&1 || cannot "slurmd did not start ($(tail -n 1 /var/log/slurm/slurmd.log 2>/dev/null))"
+    slurmd >/dev/null 2>&1 || give_up "slurmd did not start ($(tail -n 1 /var/log/slurm/slurmd.log 2>/dev/null))"
   fi
   while (($(date +%s%N) - started < wait_seconds * 1000000000)); do
     state=$(node_state)
@@ -175,7 +184,7 @@ start() {
     sleep 0.5
   done
   if ! ready "$state"; then
-    cannot "node $host not idle after $wait_seconds s (state '${state:-no answer}'; /var/log/slurm/)"
+    give_up "node $host not idle after $wait_seconds s (state '${state:-no answer}'; /var/log/slurm/)"
   fi
   echo "slurm-cluster: node $host $state, $(nproc) CPUs, started in $(elapsed "$started") s"
 }
