@@ -8,7 +8,7 @@
 #   parallel  GNU parallel, installed from Debian when missing
 #   tools/runners-test.sh [RUNNER...]     (all three by default)
 # The program is $ZELVO (build/zelvo by default). One closing line per runner, such as
-#   slurm: 12 of 12 tasks, 24 files equal to one process, 10.0 s (tasks within 5.1 s)
+#   slurm: 12 of 12 tasks, 24 files equal to one process, 10.0 s (tasks within 3.0 s), cluster up in 0.6 s
 #   slurm: skipped: needs root to install and start the daemons
 # Exit status 1 when a runner that ran failed a task or made other files; skips do not fail.
 set -euo pipefail
@@ -54,9 +54,9 @@ files=$(find "$work/whole" -type f | wc -l)
 }
 
 # Checks what runner $1 made in $work/$1, from its tasks' lines in $work/$1.log, and prints its
-# closing line with its wall time since $2.
+# closing line with its wall time since $2, and $3 at its end.
 check() {
-  local name=$1 out=$work/$1 log=$work/$1.log started=$2
+  local name=$1 out=$work/$1 log=$work/$1.log started=$2 more=${3:-}
   local wall done=0 k first="" last=""
   wall=$(elapsed "$started")
   for ((k = 0; k < tasks; k++)); do
@@ -72,12 +72,12 @@ check() {
   differ=$(diff <(digests "$work/whole") <(digests "$out") | sed -n 's/^[<>] [0-9a-f]*  //p' |
     sort -u || true)
   if ((done == tasks)) && [[ -z $differ ]]; then
-    echo "$name: $done of $tasks tasks, $files files equal to one process, $wall s$span"
+    echo "$name: $done of $tasks tasks, $files files equal to one process, $wall s$span$more"
   else
     grep -E '^task [0-9]+: exit [1-9]' "$log" | sed 's/^/  /' || true
     [[ -z $differ ]] || echo "  other than one process's: ${differ//$'\n'/, }"
     echo "$name: FAILED: $done of $tasks tasks, $(echo -n "$differ" | grep -c '^' || true) files" \
-      "other than one process's, $wall s"
+      "other than one process's, $wall s$more"
     failed=1
   fi
 }
@@ -94,7 +94,9 @@ run_slurm() {
     failed=1
     return
   fi
-  echo "$up"
+  # "slurm-cluster: node vm idle, 2 CPUs, started in 0.6 s", or "already running".
+  local cluster="cluster already running"
+  [[ $up != *"started in"* ]] || cluster="cluster up in ${up##*started in }"
   mkdir -p "$work/slurm" "$work/slurm-logs"
   local started
   started=$(date +%s%N)
@@ -102,7 +104,7 @@ run_slurm() {
   sbatch --wait --quiet --array=0-$((tasks - 1)) --chdir="$work/slurm" \
     --output="$work/slurm-logs/task-%a.log" "$tools/tile-task.sh" "${task[@]}" || true
   cat "$work/slurm-logs"/task-*.log >"$work/slurm.log" 2>/dev/null || true
-  check slurm "$started"
+  check slurm "$started" ", $cluster"
   # A cluster this script started goes again; one that was running stays.
   [[ $up == *"already running"* ]] || bash "$tools/slurm-cluster.sh" stop >/dev/null
 }
