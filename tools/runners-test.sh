@@ -34,9 +34,9 @@ work=$(mktemp -d /tmp/zelvo-runners.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 failed=0
 
-# Seconds since $1 (nanoseconds from date +%s%N), to a tenth.
+# Seconds since $1 (nanoseconds from date +%s%N), rounded to a tenth.
 elapsed() {
-  local ds=$((($(date +%s%N) - $1) / 100000000))
+  local ds=$((($(date +%s%N) - $1 + 50000000) / 100000000))
   echo "$((ds / 10)).$((ds % 10))"
 }
 
