@@ -100,9 +100,19 @@ run_slurm() {
   mkdir -p "$work/slurm" "$work/slurm-logs"
   local started
   started=$(date +%s%N)
-  # --wait returns when every task has ended, with the highest exit status of them.
-  sbatch --wait --quiet --array=0-$((tasks - 1)) --chdir="$work/slurm" \
-    --output="$work/slurm-logs/task-%a.log" "$tools/tile-task.sh" "${task[@]}" || true
+  # --wait returns when every task has ended, with the highest exit status of them. An array
+  # that has not ended in time (five minutes by default; a node gone down) is cancelled, and its
+  # tasks that did not end count as failed.
+  local limit=${ZELVO_SLURM_ARRAY_SECONDS:-300} job
+  status=0
+  timeout "$limit" sbatch --wait --parsable --array=0-$((tasks - 1)) --chdir="$work/slurm" \
+    --output="$work/slurm-logs/task-%a.log" "$tools/tile-task.sh" "${task[@]}" \
+    >"$work/slurm-job" || status=$?
+  job=$(head -n 1 "$work/slurm-job")
+  if ((status == 124)) && [[ -n $job ]]; then
+    scancel "$job" || true
+    echo "  the array (job $job) had not ended after $limit s, and was cancelled"
+  fi
   cat "$work/slurm-logs"/task-*.log >"$work/slurm.log" 2>/dev/null || true
   check slurm "$started" ", $cluster"
   # A cluster this script started goes again; one that was running stays.
