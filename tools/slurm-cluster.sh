@@ -85,13 +85,18 @@ install_packages() {
   local policy=/usr/sbin/policy-rc.d had_policy=0
   [[ -e $policy ]] && had_policy=1
   if ((!had_policy)); then
+    # Removed again however this script ends, so that no later install is kept from its services.
+    trap 'rm -f /usr/sbin/policy-rc.d' EXIT
     printf '#!/bin/sh\nexit 101\n' >"$policy"
     chmod +x "$policy"
   fi
   local status=0
   { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     slurm-wlm munge; } >/tmp/zelvo-slurm-install.log 2>&1 || status=$?
-  ((had_policy)) || rm -f "$policy"
+  if ((!had_policy)); then
+    rm -f "$policy"
+    trap - EXIT
+  fi
   ((status == 0)) || cannot "apt-get could not install slurm-wlm and munge" \
     "($(tail -n 1 /tmp/zelvo-slurm-install.log))"
 }
