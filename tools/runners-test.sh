@@ -8,7 +8,8 @@
 #   parallel  GNU parallel, installed from Debian when missing
 #   tools/runners-test.sh [RUNNER...]     (all three by default)
 # The program is $ZELVO (build/zelvo by default). One closing line per runner, such as
-#   slurm: 12 of 12 tasks, 24 files equal to one process, 10.0 s (tasks within 3.0 s), cluster up in 0.6 s
+#   slurm: 12 of 12 tasks, 24 files equal to one process, 10.0 s (tasks within 3.0 s),
+#     cluster up in 0.6 s   (on one line)
 #   slurm: skipped: needs root to install and start the daemons
 # Exit status 1 when a runner that ran failed a task or made other files; skips do not fail.
 set -euo pipefail
@@ -124,12 +125,14 @@ run_xargs() {
   local started
   started=$(date +%s%N)
   (cd "$work/xargs" && seq 0 $((tasks - 1)) |
-    xargs -P "$(nproc)" -I{} "$tools/tile-task.sh" --task={} "${task[@]}") >"$work/xargs.log" 2>&1 || true
+    xargs -P "$(nproc)" -I{} "$tools/tile-task.sh" --task={} "${task[@]}") \
+    >"$work/xargs.log" 2>&1 || true
   check xargs "$started"
 }
 
 run_parallel() {
-  if ! command -v parallel >/dev/null || ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
+  # Debian's moreutils has a parallel of its own, which takes other options.
+  if ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
     if ((EUID != 0)) || ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
       apt-get install -y -qq --no-install-recommends parallel; } >"$work/apt.log" 2>&1; then
       echo "parallel: skipped: GNU parallel is missing and could not be installed"

@@ -91,8 +91,8 @@ install_packages() {
     chmod +x "$policy"
   fi
   local status=0
-  { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-    slurm-wlm munge; } >/tmp/zelvo-slurm-install.log 2>&1 || status=$?
+  { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+    --no-install-recommends slurm-wlm munge; } >/tmp/zelvo-slurm-install.log 2>&1 || status=$?
   if ((!had_policy)); then
     rm -f "$policy"
     trap - EXIT
@@ -111,8 +111,10 @@ start_munge() {
   chmod 400 /etc/munge/munge.key
   # The socket's folder, which an init system would make at boot.
   install -d -o munge -g munge -m 755 /run/munge
-  runuser -u munge -- munged >/dev/null 2>&1 || give_up "munged did not start (/var/log/munge/munged.log)"
-  munge -n </dev/null | unmunge >/dev/null 2>&1 || give_up "munge cannot encode and decode a credential"
+  runuser -u munge -- munged >/dev/null 2>&1 ||
+    give_up "munged did not start (/var/log/munge/munged.log)"
+  munge -n </dev/null | unmunge >/dev/null 2>&1 ||
+    give_up "munge cannot encode and decode a credential"
 }
 
 write_conf() {
@@ -178,10 +180,12 @@ start() {
   start_munge
   write_conf
   if ! alive "$ctld_pid"; then
-    slurmctld >/dev/null 2>&1 || give_up "slurmctld did not start ($(tail -n 1 /var/log/slurm/slurmctld.log 2>/dev/null))"
+    slurmctld >/dev/null 2>&1 ||
+      give_up "slurmctld did not start ($(tail -n 1 /var/log/slurm/slurmctld.log 2>/dev/null))"
   fi
   if ! alive "$slurmd_pid"; then
-    slurmd >/dev/null 2>&1 || give_up "slurmd did not start ($(tail -n 1 /var/log/slurm/slurmd.log 2>/dev/null))"
+    slurmd >/dev/null 2>&1 ||
+      give_up "slurmd did not start ($(tail -n 1 /var/log/slurm/slurmd.log 2>/dev/null))"
   fi
   while (($(date +%s%N) - started < wait_seconds * 1000000000)); do
     state=$(node_state)
@@ -189,7 +193,8 @@ start() {
     sleep 0.5
   done
   if ! ready "$state"; then
-    give_up "node $host not idle after $wait_seconds s (state '${state:-no answer}'; /var/log/slurm/)"
+    give_up "node $host not idle after $wait_seconds s" \
+      "(state '${state:-no answer}'; /var/log/slurm/)"
   fi
   echo "slurm-cluster: node $host $state, $(nproc) CPUs, started in $(elapsed "$started") s"
 }

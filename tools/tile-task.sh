@@ -33,5 +33,6 @@ status=$?
 end=$(date +%s%N)
 # Nanoseconds as seconds with three decimals.
 seconds() { printf '%d.%03d' $(($1 / 1000000000)) $(($1 % 1000000000 / 1000000)); }
-echo "task $task: exit $status, $(seconds $((end - start))) s, from $(seconds "$start") to $(seconds "$end")"
+echo "task $task: exit $status, $(seconds $((end - start))) s," \
+  "from $(seconds "$start") to $(seconds "$end")"
 exit "$status"
