@@ -86,7 +86,10 @@ std::wstring DescribeMap(const RunOptions& options, int32_t seed) {
 
 std::wstring DescribeRun(const RunOptions& options, int32_t first, int32_t last) {
   const std::wstring one = DescribeMap(options, first);
-  return Widen("Seeds " + std::to_string(first) + "-" + std::to_string(last)) +
+  // A dash before a minus sign reads badly ("Seeds -5--3"), and so does a range that wraps from
+  // the largest seed to the smallest: a last seed below 0 is joined with " to ".
+  const char* const join = last < 0 ? " to " : "-";
+  return Widen("Seeds " + std::to_string(first) + join + std::to_string(last)) +
          one.substr(one.find(L' '));
 }
 

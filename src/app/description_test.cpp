@@ -111,6 +111,17 @@ TEST(DescribeMapTest, MapsAndRunsFromTheirOptions) {
     EXPECT_EQ(DescribeMap(*c.options, 7), c.map);
     EXPECT_EQ(DescribeRun(*c.options, 7, 106), c.run);
   }
+  // The seeds of a run, negative ones and ones that wrap past the largest seed included.
+  static const struct {
+    int32_t first, last;
+    const wchar_t* run;
+  } seeds[] = {
+      {-1, 3, L"Seeds -1-3 Roughness=0.55"},
+      {-5, -3, L"Seeds -5 to -3 Roughness=0.55"},
+      {2147483647, -2147483647, L"Seeds 2147483647 to -2147483647 Roughness=0.55"},
+      {-2147483647 - 1, 0, L"Seeds -2147483648-0 Roughness=0.55"},
+  };
+  for (const auto& c : seeds) EXPECT_EQ(DescribeRun(plain, c.first, c.last), c.run);
 }
 
 }  // namespace
