@@ -129,8 +129,8 @@ std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWid
   return std::make_unique<SheetOutput>(std::move(sheet), std::move(colours));
 }
 
-// With /sheet, a map's own PNG files are written only when /colour or /heightmap chose one of
-// them; each leaves the other off, so both on means neither was given.
+// With /sheet, a map's own PNG files (the rivers mask with them) are written only when /colour or
+// /heightmap chose one of them; each leaves the other off, so both on means neither was given.
 bool SheetAlone(const RunOptions& o) { return o.sheet && o.colourMapEnabled && o.heightmapEnabled; }
 
 constexpr OutputKind kOutputKinds[] = {
@@ -145,11 +145,11 @@ constexpr OutputKind kOutputKinds[] = {
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
      [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff},
     {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
-     [](const RunOptions& o) { return o.riversEnabled; }, WaterMask},
+     [](const RunOptions& o) { return o.riversEnabled && !SheetAlone(o); }, WaterMask},
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
      [](const RunOptions& o) { return o.exrEnabled; }, FloatExr},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
-     [](const RunOptions& o) { return o.meshEnabled; }, Mesh},
+     [](const RunOptions& o) { return o.meshEnabled; }, Mesh, nullptr, true},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.
     {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, nullptr,
      [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet},

@@ -122,6 +122,9 @@ struct OutputKind {
   // the reason in *error, when the file cannot be made: the run is refused then.
   std::unique_ptr<RunOutput> (*begin)(const RunOptions& options, uint32_t mapWidth,
                                       uint32_t mapHeight, std::string* error) = nullptr;
+  // Whether its refusal refuses the whole run, before any map is made, rather than this file
+  // alone (a mesh, which holds the colour map too).
+  bool refusalStopsRun = false;
 };
 
 // Every kind of file, in the order a map's files are made.

@@ -97,13 +97,13 @@ TEST_F(RunChoicesTest, SheetHoldsEveryMapPixelForPixel) {
     }
     EXPECT_EQ(wrong, 0u);
 
-    // Without /colour or /heightmap, the sheet alone, the same pixels.
+    // Without /colour or /heightmap, the sheet alone, the same pixels: no map's own file, the
+    // rivers mask neither.
     folder_.Reset();
     arguments.erase(arguments.begin() + 3);
     const Result alone = Run(Tiny(arguments));
     ASSERT_EQ(alone.status, 0) << alone.err;
-    others.insert(sheetName);
-    EXPECT_EQ(Files(), others);
+    EXPECT_EQ(Files(), std::set<std::string>{sheetName});
     EXPECT_EQ(Png(sheetName).pixels, sheet.pixels);
     if (c.other.empty()) {
       EXPECT_TRUE(alone.out.ends_with("\nCompressing...\n")) << alone.out;

@@ -56,9 +56,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     runFiles.push_back({kind, std::move(output), {}});
   }
   // Files that cannot hold a map of this size are refused before any work, each reason once;
-  // the map's other files are made.
+  // the map's other files are made, unless a refusal refuses the run.
   std::vector<const OutputKind*> kinds;
   std::vector<std::string> refusals;
+  bool stopped = false;
   for (const OutputKind* kind : MapOutputs(options)) {
     const std::string refusal = OutputRefusal(*kind, size.width, size.height);
     if (refusal.empty()) {
@@ -66,9 +67,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     } else if (std::find(refusals.begin(), refusals.end(), refusal) == refusals.end()) {
       refusals.push_back(refusal);
       ConsoleError("zelvo: a map of " + dimensions + " points cannot be saved as " + refusal);
+      if (kind->refusalStopsRun) stopped = true;
     }
   }
-  if (!refusals.empty() && kinds.empty()) return kExitFailure;
+  if (stopped || (!refusals.empty() && kinds.empty())) return kExitFailure;
   std::string failure;
   std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &failure);
   if (maker == nullptr) {

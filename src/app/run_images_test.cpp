@@ -322,8 +322,9 @@ TEST(RunImagesTest, GridWithoutMemoryIsReportedNotCrashed) {
   EXPECT_EQ(text, "zelvo: not enough memory for a map of 9 x 5 points (180 bytes)\n");
 }
 
-// A map too large for a mesh file is refused before any work, with the limit named; the run
-// goes on with the map's other files (here it finds no memory for the map) and fails.
+// A map too large for a mesh file refuses the run before any work, with the limit named: the
+// run does not go on to make the map for its other files (were it to, the allocation limit would
+// stop it with a line of its own before it wrote anything).
 TEST(RunImagesTest, MeshTooLargeIsRefusedUpFront) {
   RunOptions options;
   options.widthInSections = 2;
@@ -335,8 +336,7 @@ TEST(RunImagesTest, MeshTooLargeIsRefusedUpFront) {
   EXPECT_EQ(status, kExitFailure);
   EXPECT_EQ(text,
             "zelvo: a map of 16385 x 8193 points cannot be saved as a mesh: a GLB file holds "
-            "at most 4 GiB, 71581695 points of terrain\n"
-            "zelvo: not enough memory for a map of 16385 x 8193 points (536969220 bytes)\n");
+            "at most 4 GiB, 71581695 points of terrain\n");
 }
 
 // Runs through the binary, where files are written on several threads at once.
