@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/zelvo_main.h"
 #include "cli/numbers.h"
-#include "cli/options.h"
 #include "core/console.h"
 #include "core/utf8.h"
 

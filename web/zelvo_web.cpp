@@ -15,7 +15,7 @@
 #include "app/description.h"
 #include "app/outputs.h"
 #include "app/run_images.h"
-#include "cli/options.h"
+#include "app/arguments.h"
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/raster.h"

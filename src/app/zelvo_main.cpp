@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
+#include "app/arguments.h"
 #include "app/description.h"
 #include "app/exit_status.h"
+#include "app/options.h"
 #include "app/outputs.h"
 #include "app/run_images.h"
-#include "cli/options.h"
-#include "cli/usage.h"
 #include "core/console.h"
 #include "core/folder.h"
 #include "core/live_status.h"
