@@ -44,7 +44,8 @@ ParseWarning IgnoredArgument(std::wstring_view argument) {
     warning.meant = L"--help";
   } else if (request == ParseResult::Stop::kVersion) {
     warning.meant = L"--version";
-  } else if (ApplyOption(ProgramOptions(), option, scratch).kind == OptionOutcome::Kind::kSet) {
+  } else if (const OptionOutcome::Kind kind = ApplyOption(ProgramOptions(), option, scratch).kind;
+             kind == OptionOutcome::Kind::kSet || kind == OptionOutcome::Kind::kBeyond) {
     warning.meant = option;
   }
   return warning;
@@ -98,12 +99,13 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
     if (outcome.kind == OptionOutcome::Kind::kRefused) {
       return reject(argument, std::move(outcome.reason));
     }
-    if (outcome.kind == OptionOutcome::Kind::kCut) {
+    if (outcome.kind == OptionOutcome::Kind::kCut || outcome.kind == OptionOutcome::Kind::kBeyond) {
       if (result.options.strict) return reject(argument, std::move(outcome.reason));
       const bool real = outcome.rule->kind == OptionKind::kReal;
       result.warnings.push_back(
-          {ParseWarning::Kind::kNumberCut, std::wstring(argument),
-           std::wstring(argument.substr(0, argument.find(L'=') + 1)),
+          {outcome.kind == OptionOutcome::Kind::kCut ? ParseWarning::Kind::kNumberCut
+                                                     : ParseWarning::Kind::kNumberBeyond,
+           std::wstring(argument), std::wstring(argument.substr(0, argument.find(L'=') + 1)),
            real ? static_cast<double>(outcome.value.real) : outcome.value.integer, real, L""});
     }
     if (outcome.rule->keyword == L"seed") result.seedFromClock = false;

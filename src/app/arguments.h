@@ -14,13 +14,15 @@ namespace zelvo {
 // An argument the run goes on with, but not as it was written.
 struct ParseWarning {
   enum class Kind {
-    kNumberCut,  // the value after `keyword` is not wholly a number; the run uses `value`
-    kIgnored,    // not an option, skipped; `meant` is the option probably meant, or empty
+    kNumberCut,     // the value after `keyword` is not wholly a number; the run uses `value`
+    kNumberBeyond,  // the value after `keyword` is beyond 32 bits; the run uses `value`, the
+                    // nearest 32-bit number
+    kIgnored,       // not an option, skipped; `meant` is the option probably meant, or empty
   };
   Kind kind;
   std::wstring argument;  // as typed
-  std::wstring keyword;   // kNumberCut: the argument up to and including its "=", as typed
-  double value = 0;       // kNumberCut: the value as read, an integer unless `real`
+  std::wstring keyword;   // kNumber...: the argument up to and including its "=", as typed
+  double value = 0;       // kNumber...: the value as read, an integer unless `real`
   bool real = false;
   std::wstring meant;
 };

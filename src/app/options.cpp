@@ -314,7 +314,7 @@ const Row kOptions[] = {
      Switch<&RunOptions::quiet, true>},
     {{.keyword = L"strict",
       .help = "Rejects what would only be warned about: a non-option argument, or a\n"
-              "value that is not wholly a number."},
+              "value that is not wholly a number or is beyond 32 bits."},
      Switch<&RunOptions::strict, true>},
     {{.keyword = L"hillshade",
       .help = "Also writes \"<description> Hillshade.png\": the relief lit from the\n"

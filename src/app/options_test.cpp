@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,13 @@ constexpr const char* kRivers = "/rivers must be a whole number from 1 to 999999
 constexpr const char* kErode = "/erode must be a number from 0.05 to 2";
 constexpr const char* kZFactor = "/zfactor must be a number above 0, at most 1000000";
 constexpr const char* kAzimuth = "/azimuth must be a number from 0 to 360";
+constexpr const char* kSeed = "/seed must be a whole number from -2147483648 to 2147483647";
+constexpr const char* kWidth = "/width must be a whole number from 1 to 2147483647";
+constexpr const char* kMultiple = "/multiple must be a whole number from 1 to 2147483647";
+constexpr const char* kRoughness =
+    "/roughness must be a number from -3.4028235e+38 to 3.4028235e+38";
+constexpr const char* kWaterLevel =
+    "/waterlevel must be a number from -3.4028235e+38 to 3.4028235e+38";
 
 // Every row of the table: what its arguments make of the whole record, or the reason they are
 // refused. Later options override earlier ones; values are read whole within their ranges but
@@ -62,7 +70,13 @@ TEST(OptionsTest, Settings) {
       {{L"/colour", L"/heightmap"}, {.colourMapEnabled = false}},
       {{L"/seed=-5"}, {.seed = -5}},
       {{L"/seed=12abc"}, {.seed = 12}, nullptr, 1},
-      {{L"/seed=99999999999"}, {.seed = INT32_MAX}},
+      {{L"/seed=99999999999"}, {.seed = INT32_MAX}, nullptr, 1},  // with a warning
+      {{L"/strict", L"/seed=99999999999"}, {}, kSeed},
+      {{L"/strict", L"/width=99999999999"}, {}, kWidth},
+      {{L"/strict", L"/multiple=99999999999"}, {}, kMultiple},
+      {{L"/roughness=3.4028235e38"}, {.roughness = FLT_MAX}},
+      {{L"/roughness=1e39"}, {}, kRoughness},
+      {{L"/waterlevel=-3.5e38"}, {}, kWaterLevel},
       {{L"/Roughness=0.6"}, {.roughness = 0.6f}},
       {{L"/roughness=abc"}, {.roughness = 0.0f}, nullptr, 1},
       {{L"/waterlevel=-0.25"}, {.waterLevel = -0.25f}},
@@ -143,6 +157,8 @@ TEST(OptionsTest, Settings) {
       {{L"/erode=0"}, {}, kErode},
       {{L"/erode=0.04"}, {}, kErode},
       {{L"/erode=2.01"}, {}, kErode},
+      {{L"/erode=2.0000001"}, {}, kErode},     // 2 as a float, but not within the range
+      {{L"/erode=0.0499999999"}, {}, kErode},  // 0.05 as a float
       {{L"/erode="}, {}, kErode},
       {{L"/erode=0.5x"}, {}, kErode},
       {{L"/erode=nan"}, {}, kErode},
@@ -160,6 +176,10 @@ TEST(OptionsTest, Settings) {
       {{L"/zfactor=2x"}, {}, kZFactor},
       {{L"/zfactor=1e999"}, {}, kZFactor},
       {{L"/azimuth=360.5"}, {}, kAzimuth},
+      {{L"/azimuth=360.0000001"}, {}, kAzimuth},
+      {{L"/azimuth=-0.00000001"}, {}, kAzimuth},
+      {{L"/zfactor=1000000.01"}, {}, kZFactor},
+      {{L"/zfactor=1e-50"}, {}, kZFactor},  // above 0, but 0 as a float
       {{L"/azimuth=-1"}, {}, kAzimuth},
       {{L"/azimuth=nan"}, {}, kAzimuth},
       {{L"/shade=1"}, {}, "/shade takes no value"},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "cli/numbers.h"
 #include "core/decimal.h"
@@ -87,6 +88,8 @@ std::string Demand(const OptionRule& rule) {
   }
   return "must be given a value";
 }
+
+std::wstring Widen(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
 
 const char* KindName(OptionKind kind) {
   switch (kind) {
@@ -189,24 +192,40 @@ OptionReading ReadOption(const OptionRule& rule, std::wstring_view argument) {
     case OptionKind::kSwitch:
       return refuse();
     case OptionKind::kInteger: {
-      const int32_t number = ReadInteger(value, &used);
+      bool beyond = false;
+      const int32_t number = ReadInteger(value, &used, &beyond);
       if (number < rule.low || number > rule.high ||
           (rule.powerOfTwo && (number & (number - 1)) != 0)) {
         return refuse();
       }
       reading.value.integer = number;
+      if (beyond) reading.outcome = Outcome::kBeyond;
       break;
     }
     case OptionKind::kReal:
       reading.value.real = ReadReal(value, &used);
+      // A map of infinite heights is no map: a value beyond the float range is refused.
+      if (!std::isfinite(reading.value.real)) {
+        constexpr double kLargest = std::numeric_limits<float>::max();
+        reading.outcome = Outcome::kRefused;
+        reading.reason =
+            Refusal(rule) + " from " + NumberText(-kLargest) + " to " + NumberText(kLargest);
+        return reading;
+      }
       break;
     case OptionKind::kCount:
       if (!ReadCount(value, rule.low, rule.high, &reading.value.integer)) return refuse();
       return reading;
     case OptionKind::kNumber: {
-      const float number = ReadReal(value, &used);
-      if (used == 0 || used < value.size() ||
-          !(rule.lowExcluded ? number > rule.low : number >= rule.low) || !(number <= rule.high)) {
+      // The number as written within the range as the refusal writes it (360.0000001 is not
+      // 360, though it is as a float), and as a float within the row's bounds.
+      const double exact = ReadDouble(value, &used);
+      const float number = ReadReal(value);
+      const double low = ReadDouble(Widen(NumberText(rule.low)));
+      const double high = ReadDouble(Widen(NumberText(rule.high)));
+      if (used == 0 || used < value.size() || !(rule.lowExcluded ? exact > low : exact >= low) ||
+          !(exact <= high) || !(rule.lowExcluded ? number > rule.low : number >= rule.low) ||
+          !(number <= rule.high)) {
         return refuse();
       }
       reading.value.real = number;
@@ -228,6 +247,7 @@ OptionReading ReadOption(const OptionRule& rule, std::wstring_view argument) {
       reading.value.text = value;
       return reading;
   }
+  // A value not wholly a number is said before one beyond 32 bits.
   if (used == 0 || used < value.size()) reading.outcome = Outcome::kCut;
   return reading;
 }

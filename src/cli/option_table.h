@@ -19,12 +19,13 @@ enum class OptionKind {
   kSwitch,   // nothing more
   kInteger,  // "=N": the whole number at the start of N (0 without digits, beyond 32 bits the
              // nearest 32-bit value); refused outside [low, high], or with powerOfTwo unless a
-             // power of 2; a value not read whole is read all the same, with a warning
-  kReal,     // "=R": the decimal number at the start of R, rounded to float, any value; a value
-             // not read whole is read all the same, with a warning
+             // power of 2; a value not read whole, or beyond 32 bits, is read all the same, with
+             // a warning
+  kReal,     // "=R": the decimal number at the start of R, rounded to float, any finite value; a
+             // value not read whole is read all the same, with a warning
   kCount,    // "=N": plain decimal digits, at most 9, within [low, high]
-  kNumber,   // "=R": a decimal number written whole, rounded to float, within [low, high] (low
-             // itself excluded with lowExcluded)
+  kNumber,   // "=R": a decimal number written whole within [low, high] as the refusal writes
+             // them (low itself excluded with lowExcluded), and so still after rounding to float
   kWord,     // "=W": one of `words`, ignoring the case of ASCII letters
   kText,     // "=T": any text but the empty one, kept as typed
   kForm,     // "=V": a value of a form of its own, read by the row's setter
@@ -77,6 +78,7 @@ struct OptionReading {
     kOther,    // the argument is not this row's option
     kRead,     // read whole: `value`
     kCut,      // kInteger, kReal: not wholly a number; `value` is what was read
+    kBeyond,   // kInteger: beyond the 32-bit range; `value` is the nearest 32-bit number
     kRefused,  // this row's option with a value it does not take: `reason`
   };
   Outcome outcome = Outcome::kOther;
@@ -113,16 +115,22 @@ std::string DescribeRule(const OptionRule& rule);
 
 // What an argument did to the record.
 struct OptionOutcome {
-  enum class Kind { kSet, kCut, kRefused };
+  enum class Kind {
+    kSet,
+    kCut,     // set, but the value was not wholly a number
+    kBeyond,  // set, but the value was beyond 32 bits, and is the nearest 32-bit number
+    kRefused,
+  };
   Kind kind = Kind::kRefused;
-  const OptionRule* rule = nullptr;  // kSet, kCut: the row that took the argument
-  OptionValue value;                 // kSet, kCut: what was read
-  std::string reason;                // kRefused: why; kCut: the row's refusal, for a caller
-                                     // that takes no value read in part
+  const OptionRule* rule = nullptr;  // but for kRefused: the row that took the argument
+  OptionValue value;                 // but for kRefused: what was read
+  std::string reason;                // kRefused: why; kCut, kBeyond: the row's refusal, for a
+                                     // caller that takes no value read otherwise than written
 };
 
 // Reads `argument` (an option) against the table; the row it names sets its value into `target`.
-// A value not read whole is set too (kCut). An option that names no row is refused as no option.
+// A value not read whole (kCut) or beyond 32 bits (kBeyond) is set too. An option that names no
+// row is refused as no option.
 template <typename Target>
 OptionOutcome ApplyOption(std::span<const Option<Target>> table, std::wstring_view argument,
                           Target& target) {
@@ -140,6 +148,8 @@ OptionOutcome ApplyOption(std::span<const Option<Target>> table, std::wstring_vi
     outcome.value = reading.value;
     if (reading.outcome == OptionReading::Outcome::kCut) {
       outcome.kind = OptionOutcome::Kind::kCut;
+    } else if (reading.outcome == OptionReading::Outcome::kBeyond) {
+      outcome.kind = OptionOutcome::Kind::kBeyond;
     } else {
       outcome.kind = OptionOutcome::Kind::kSet;
       outcome.reason.clear();
