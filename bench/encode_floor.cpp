@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/map_maker.h"
 #include "app/outputs.h"
-#include "cli/options.h"
 #include "core/console.h"
 #include "core/utf8.h"
 #include "render/colour.h"

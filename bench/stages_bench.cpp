@@ -1,6 +1,7 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
-// lattice seeding, a window of a map made alone, erosion at the default strength on two threads, the water of /rivers, the
-// two conversions to pixels, and the encoding of the exact heights as a float TIFF and as EXR.
+// lattice seeding, a window of a map made alone, erosion at the default strength on two threads,
+// the water of /rivers, the two conversions to pixels, and the encoding of the exact heights as a
+// float TIFF and as EXR.
 // The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
 // erosion and the water, which take the same island of 4 x 4 sections at both sides.
 #include <FreeImage.h>

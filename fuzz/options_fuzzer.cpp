@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/zelvo_main.h"
 #include "cli/numbers.h"
-#include "cli/options.h"
 #include "core/console.h"
 #include "core/utf8.h"
 
@@ -151,6 +151,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(o.sectionSize >= 1 && (o.sectionSize & (o.sectionSize - 1)) == 0);
     CHECK(o.colourMapEnabled || o.heightmapEnabled);
     CHECK(!std::isnan(o.roughness) && !std::isnan(o.waterLevel));
+    // Every value the table bounds is within its row's range.
+    CHECK(o.compressionLevel >= 0 && o.compressionLevel <= 9);
+    CHECK(o.parallelSaves >= 0 && o.parallelSaves <= zelvo::kMaxThreads);
+    CHECK(o.riverArea >= 1 && o.riverArea <= 999'999'999);
+    CHECK(o.erosionStrength == 0 || (o.erosionStrength >= 0.05f && o.erosionStrength <= 2));
+    CHECK(o.zFactor == 0 || (o.zFactor > 0 && o.zFactor <= 1e6f));
+    CHECK(o.azimuth >= 0 && o.azimuth <= 360);
+    CHECK(o.levelsFull || (std::isfinite(o.levelsLow) && o.levelsLow < o.levelsHigh));
   } else {
     const int status = zelvo::ShowStop(parsed);
     const std::string printed = Captured();

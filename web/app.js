@@ -1,7 +1,9 @@
 // The page's script: the options live in the page's address as the command line's names without
 // the slash ("seed=37&sectionsize=64&wrap=1"), the program's own code compiled to WebAssembly
-// reads them and makes the map, and the script only moves values between the controls, the
-// address and that code, and shows the pixels.
+// reads them and makes the map. The program describes its options (keyword, kind of value,
+// range, help): from that description the script builds the controls and turns the address into
+// the command line's arguments, and otherwise moves values between the controls, the address
+// and that code, and shows the pixels.
 'use strict';
 
 (async function () {
@@ -22,36 +24,112 @@
   }
   const textAt = (pointer) => (pointer ? zelvo.UTF8ToString(pointer) : null);
 
-  // [name, value] pairs as the C++ side reads them: "name=value", one a line.
-  const pairsText = (pairs) =>
-    pairs.map(([name, value]) => `${name}=${value}`.replace(/[\r\n]/g, ' ')).join('\n');
+  // The program's options, one rule a row of its table: {keyword, kind ("switch", "integer",
+  // "real", "count", "number", "word", "text" or "form"), low, high, lowExcluded, powerOfTwo,
+  // alone (the keyword alone is an option too), words, group, example, help, valueHelp}.
+  const rules = new Map();
+  const groups = new Map();  // rows that set the same settings, of which the last counts
+  for (const rule of JSON.parse(textAt(zelvo._zelvo_options_description()))) {
+    rules.set(rule.keyword, rule);
+    if (rule.group !== '') {
+      if (!groups.has(rule.group)) groups.set(rule.group, []);
+      groups.get(rule.group).push(rule);
+    }
+  }
 
-  // The options the controls set. Any other option in the address (say "raw=1" or "multiple=2")
-  // is kept as it is, in the address and in the command line.
-  const controlled = new Set(['seed', 'roughness', 'waterlevel', 'width', 'height', 'sectionsize',
-    'sea', 'nosea', 'hsea', 'vsea', 'wrap', 'nowrap', 'hwrap', 'vwrap', 'rivers', 'shade',
-    'hillshade', 'azimuth', 'multidirectional', 'zfactor', 'erode', 'island']);
+  // The argument that an address's "name=value" stands for, by the kind of the option named:
+  // a switch is "/name" for "name=1" or "name" alone and left out (null) for "name=0"; an option
+  // that may stand alone is "/name" for "name" alone; anything else is "/name=value", which the
+  // program reads or refuses as it would on its command line.
+  function argumentOf(name, value) {
+    const rule = rules.get(name.toLowerCase());
+    const kind = rule ? rule.kind : '';
+    if (kind === 'switch' && value === '0') return null;
+    const alone = kind === 'switch' || (rule !== undefined && rule.alone);
+    if ((kind === 'switch' && value === '1') || (alone && value === '')) return `/${name}`;
+    return `/${name}=${value}`;
+  }
+  const argumentsOf = (pairs) =>
+    pairs.map(([name, value]) => argumentOf(name, value)).filter((a) => a !== null)
+      .map((argument) => argument.replace(/[\r\n]/g, ' '));
+
+  // The settings a command line gives, as the C++ side read them.
+  function settingsOf(args) {
+    withText(args.join('\n'), (p) => zelvo._zelvo_set_options(p));
+    return JSON.parse(textAt(zelvo._zelvo_options_json()));
+  }
+  const defaults = settingsOf([]);
+  const defaultStrength = Number(settingsOf(['/erode']).erode);  // what /erode alone stands for
+
+  // The largest section size the page offers: its largest map is one section of 1024.
+  const pageSection = 1024;
+
+  // Builds the control of each element with data-option from the option's rule: a select of the
+  // group's options, a checkbox for a switch, a checkbox and a number for an option that may
+  // stand alone, a select of the powers of 2 in range, or a number input in the option's range.
+  const controlled = new Set();  // the options the controls set; any other in the address is kept
+  function numberInput(id, rule, box) {
+    const input = document.createElement('input');
+    input.id = id;
+    input.type = 'number';
+    if (rule.kind === 'integer' || rule.kind === 'count') {
+      input.step = '1';
+    } else {
+      input.step = box.dataset.step || 'any';
+    }
+    if (rule.kind !== 'real') {
+      input.min = String(rule.low);
+      input.max = String(rule.high);
+    }
+    if (box.dataset.width) input.style.width = box.dataset.width;
+    return input;
+  }
+  for (const box of document.querySelectorAll('[data-option]')) {
+    const name = box.dataset.option;
+    const rule = rules.get(name);
+    let control;
+    if (groups.has(name)) {
+      control = document.createElement('select');
+      for (const row of groups.get(name)) {
+        if (row.help === '') continue;  // an other spelling
+        control.add(new Option(row.help.replace(/\n/g, ' '), row.keyword));
+        controlled.add(row.keyword);
+      }
+    } else if (rule.kind === 'switch' || rule.alone) {
+      control = document.createElement('input');
+      control.type = 'checkbox';
+      if (rule.alone) {
+        const value = numberInput(box.dataset.value, rule, box);
+        value.title = rule.valueHelp.replace(/\n/g, ' ') || rule.help.replace(/\n/g, ' ');
+        box.append(value);
+      }
+    } else if (rule.powerOfTwo) {
+      control = document.createElement('select');
+      for (let size = rule.low; size <= Math.min(rule.high, pageSection); size *= 2) {
+        control.add(new Option(String(size), String(size)));
+      }
+    } else if (rule.kind === 'form' && name === 'ramp') {
+      control = document.createElement('select');
+      control.add(new Option("the program's own", ''));
+      for (const ramp of defaults.ramps) control.add(new Option(ramp, ramp));
+    } else {
+      control = numberInput(name, rule, box);
+    }
+    control.id = name;
+    if (!groups.has(name)) control.title = rule.help.replace(/\n/g, ' ');
+    controlled.add(name);
+    box.prepend(control, ' ');
+    const slider = $(`${name}-slider`);
+    if (slider && rule && rule.kind !== 'real') {
+      slider.min = String(rule.low);
+      slider.max = String(rule.high);
+    }
+  }
   let extras = [];
   let options = null;  // the options of the map drawn last, as the C++ side read them
 
-  const defaults = (() => {
-    withText('', (p) => zelvo._zelvo_set_options(p));
-    return JSON.parse(textAt(zelvo._zelvo_options_json()));
-  })();
-
-  // The built-in colour ramps; a ramp from a file is kept as written (the page has no files).
-  for (const name of defaults.ramps) $('ramp').add(new Option(name, name));
   const isBuiltInRamp = (name, value) =>
     name.toLowerCase() === 'ramp' && defaults.ramps.includes(value.toLowerCase());
-
-  // The strength that "erode" alone stands for.
-  const defaultStrength = (() => {
-    withText('erode=1', (p) => zelvo._zelvo_set_options(p));
-    return Number(JSON.parse(textAt(zelvo._zelvo_options_json())).erode);
-  })();
-
-  const sizes = $('sectionsize');
-  for (let size = 1; size <= 1024; size *= 2) sizes.add(new Option(String(size), String(size)));
 
   function randomSeed() {
     return crypto.getRandomValues(new Int32Array(1))[0];
@@ -66,16 +144,14 @@
     }
     if ($('sea').value !== 'sea') pairs.push([$('sea').value, '1']);
     if ($('wrap').value !== 'nowrap') pairs.push([$('wrap').value, '1']);
-    // "rivers=1" is the switch, the default area; an area of 1 point cannot be written so.
+    // "rivers" alone is the default area, "rivers=N" an area of N points; so for erosion.
     if ($('rivers').checked) {
       const area = $('riverarea').value.trim();
-      pairs.push(['rivers', area === '' || Number(area) === Number(defaults.riverarea) ? '1' : area]);
+      pairs.push(['rivers', area === '' || Number(area) === Number(defaults.riverarea) ? '' : area]);
     }
-    // "erode=1" is the switch, the default strength; a strength of 1 is written "1.0".
     if ($('erode').checked) {
       const strength = $('erodestrength').value.trim();
-      pairs.push(['erode', strength === '' || Number(strength) === defaultStrength ? '1'
-        : Number(strength) === 1 ? '1.0' : strength]);
+      pairs.push(['erode', strength === '' || Number(strength) === defaultStrength ? '' : strength]);
     }
     if ($('island').checked) pairs.push(['island', '1']);
     if ($('ramp').value !== '') pairs.push(['ramp', $('ramp').value]);
@@ -138,8 +214,9 @@
 
   // Reads `pairs`, shows them as the address and the command line, and draws their map.
   function apply(pairs) {
-    const text = pairsText(pairs);
-    $('command-line').textContent = withText(text, (p) => textAt(zelvo._zelvo_command_line(p)));
+    const args = argumentsOf(pairs);
+    const text = args.join('\n');
+    $('command-line').textContent = ['zelvo', ...args].join(' ');
     const query = new URLSearchParams(pairs).toString();
     try {
       history.replaceState(null, '', `?${query}`);

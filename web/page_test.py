@@ -38,25 +38,31 @@ MAPS = [
      "/seed=0 /sectionsize=32 /roughness=1.5 /waterlevel=-0.8"),
     ("seed=2&sectionsize=16&roughness=0.550000011920928955078126&waterlevel=1e-60",
      "/seed=2 /sectionsize=16 /roughness=0.550000011920928955078126 /waterlevel=1e-60"),
-    # Any letter case, the last of an option counts, a switch given as 0 is left out.
+    # Any letter case, the last of an option counts, a switch given as 0 is left out, a switch
+    # named alone is given.
     ("SEED=3&seed=4&sectionsize=8&width=2&height=2&Wrap=1&nowrap=1&nosea=0",
      "/SEED=3 /seed=4 /sectionsize=8 /width=2 /height=2 /Wrap /nowrap"),
+    ("seed=6&sectionsize=16&nosea&hwrap", "/seed=6 /sectionsize=16 /nosea /hwrap"),
     # The largest map the page draws: the program's default size.
     ("seed=99", "/seed=99"),
     # Rivers and lakes: the water routed after the terrain, drawn on the colour map.
-    ("seed=37&sectionsize=64&rivers=1", "/seed=37 /sectionsize=64 /rivers"),
+    # An option that may stand alone is alone when named without a value, and otherwise takes
+    # the value as written: "rivers=1" is a river from every point that drains one.
+    ("seed=37&sectionsize=64&rivers=", "/seed=37 /sectionsize=64 /rivers"),
+    ("seed=37&sectionsize=64&rivers=1", "/seed=37 /sectionsize=64 /rivers=1"),
     ("seed=5&width=3&height=2&sectionsize=128&wrap=1&nosea=1&rivers=150",
      "/seed=5 /width=3 /height=2 /sectionsize=128 /wrap /nosea /rivers=150"),
     # Colour ramps and the light.
     ("seed=37&sectionsize=64&shade=1", "/seed=37 /sectionsize=64 /shade"),
     ("seed=8&width=3&height=2&sectionsize=64&ramp=atlas&shade=1&azimuth=200&zfactor=12",
      "/seed=8 /width=3 /height=2 /sectionsize=64 /ramp=atlas /shade /azimuth=200 /zfactor=12"),
-    ("seed=9&sectionsize=32&ramp=Desert&shade=1&multidirectional=1&rivers=1",
+    ("seed=9&sectionsize=32&ramp=Desert&shade=1&multidirectional=1&rivers",
      "/seed=9 /sectionsize=32 /ramp=Desert /shade /multidirectional /rivers"),
     ("seed=10&sectionsize=64&ramp=paper&wrap=1", "/seed=10 /sectionsize=64 /ramp=paper /wrap"),
     # Erosion and the island's margin.
-    ("seed=37&sectionsize=64&erode=1", "/seed=37 /sectionsize=64 /erode"),
-    ("seed=11&width=3&height=2&sectionsize=64&island=1&erode=1.5&hwrap=1&rivers=1&shade=1",
+    ("seed=37&sectionsize=64&erode=", "/seed=37 /sectionsize=64 /erode"),
+    ("seed=12&sectionsize=32&erode=1", "/seed=12 /sectionsize=32 /erode=1"),
+    ("seed=11&width=3&height=2&sectionsize=64&island=1&erode=1.5&hwrap=1&rivers=&shade=1",
      "/seed=11 /width=3 /height=2 /sectionsize=64 /island /erode=1.5 /hwrap /rivers /shade"),
 ]
 
@@ -72,6 +78,10 @@ CONTROLS = [
         const area = document.getElementById('riverarea'); area.value = '120';
         area.dispatchEvent(new Event('input', {bubbles: true})); })()""",
      "/seed=37 /sectionsize=64 /rivers=120"),
+    ("""(() => { document.getElementById('rivers').click();
+        const area = document.getElementById('riverarea'); area.value = '1';
+        area.dispatchEvent(new Event('input', {bubbles: true})); })()""",
+     "/seed=37 /sectionsize=64 /rivers=1"),
     ("""(() => { const ramp = document.getElementById('ramp'); ramp.value = 'atlas';
         ramp.dispatchEvent(new Event('input', {bubbles: true}));
         document.getElementById('shade').click(); document.getElementById('multidirectional').click(); })()""",
@@ -236,7 +246,7 @@ def main():
         folder = tempfile.mkdtemp(dir=scratch)
         assert run_program(zelvo, arguments, folder).returncode == 0
         tab = browser.open(
-            f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=1&hillshade=1&shade=1")
+            f"file://{page}?seed=37&sectionsize=64&waterlevel=0.2&raw=1&rivers=&hillshade=1&shade=1")
         drawn(tab, f"zelvo {arguments}")
         for button in ("get-colour", "get-heightmap", "get-hillshade", "get-rivers", "get-raw"):
             tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",

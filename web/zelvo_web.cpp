@@ -12,10 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/description.h"
 #include "app/map_maker.h"
+#include "app/options.h"
 #include "app/outputs.h"
-#include "cli/options.h"
 #include "core/progress.h"
 #include "core/raster.h"
 #include "core/sha256.h"
@@ -54,31 +55,15 @@ const char* Hand(std::string text) {
   return page.text.c_str();
 }
 
-// "name=value" pairs, one a line, as the page's address holds them, become the command line's
-// arguments: "/name=value", or "/name" for a switch given as "name=1"; a switch given as
-// "name=0" is left out. Whether a name is a switch is asked of the parser itself.
-std::vector<std::wstring> ArgumentsOf(std::string_view pairs) {
-  const auto accepted = [](const std::wstring& argument) {
-    const wchar_t* argv[] = {L"zelvo", argument.c_str()};
-    return ParseArguments(2, argv).stop == ParseResult::Stop::kNone;
-  };
+// The command line's arguments, one a line (UTF-8), as the page's script writes them from its
+// address by the description of the options.
+std::vector<std::wstring> ArgumentsOf(std::string_view lines) {
   std::vector<std::wstring> arguments;
-  while (!pairs.empty()) {
-    const size_t end = pairs.find('\n');
-    const std::string_view line = pairs.substr(0, end);
-    pairs = end == std::string_view::npos ? std::string_view() : pairs.substr(end + 1);
-    if (line.empty()) continue;
-    const size_t equals = line.find('=');
-    const std::wstring name = L"/" + DecodeUtf8(line.substr(0, equals));
-    const std::wstring value =
-        equals == std::string_view::npos ? L"" : DecodeUtf8(line.substr(equals + 1));
-    if (value == L"1" && accepted(name)) {
-      arguments.push_back(name);
-    } else if (value == L"0" && accepted(name)) {
-      continue;
-    } else {
-      arguments.push_back(name + L"=" + value);
-    }
+  while (!lines.empty()) {
+    const size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    if (!line.empty()) arguments.push_back(DecodeUtf8(line));
   }
   return arguments;
 }
@@ -157,11 +142,17 @@ using namespace zelvo;
 
 extern "C" {
 
-// Reads the options from "name=value" lines (UTF-8). Returns null when the map can be made, or
-// the reason it cannot: the first argument the program would refuse ("Invalid argument: /x=y"),
-// or a map larger than the page draws.
-EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* pairs) {
-  const std::vector<std::wstring> arguments = ArgumentsOf(pairs);
+// The program's options as JSON, one object a row of its table (see DescribeRule), from which the
+// page builds its controls and reads its address.
+EMSCRIPTEN_KEEPALIVE const char* zelvo_options_description() {
+  return Hand(DescribeProgramOptions());
+}
+
+// Reads the options from the command line's arguments, one a line (UTF-8). Returns null when the
+// map can be made, or the reason it cannot: the first argument the program would refuse
+// ("Invalid argument: /x=y"), or a map larger than the page draws.
+EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* lines) {
+  const std::vector<std::wstring> arguments = ArgumentsOf(lines);
   std::vector<const wchar_t*> argv{L"zelvo"};
   for (const std::wstring& argument : arguments) argv.push_back(argument.c_str());
   const ParseResult parsed = ParseArguments(static_cast<int>(argv.size()), argv.data());
@@ -184,13 +175,6 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* pairs) {
 // The options read last, as JSON: the settings, the grid's size in points and the description.
 EMSCRIPTEN_KEEPALIVE const char* zelvo_options_json() {
   return Hand(OptionsJson(ThePage().options));
-}
-
-// The arguments the options were read from, as the program's command line: "zelvo /seed=37 ...".
-EMSCRIPTEN_KEEPALIVE const char* zelvo_command_line(const char* pairs) {
-  std::string line = "zelvo";
-  for (const std::wstring& argument : ArgumentsOf(pairs)) line += " " + EncodeUtf8(argument);
-  return Hand(line);
 }
 
 // Makes the map of the options and its colour map, as the program's run and its Render.png do.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/options.h"
+#include "app/run_options.h"
 
 namespace zelvo {
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/outputs.h"
-#include "cli/options.h"
+#include "app/run_options.h"
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/raster.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.h"
+#include "app/run_options.h"
 #include "core/progress.h"
 #include "core/raster.h"
 #include "render/colour.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/description.h"
 #include "app/run_images.h"
 #include "core/memory.h"

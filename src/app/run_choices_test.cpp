@@ -221,6 +221,24 @@ TEST_F(RunChoicesTest, StrictRejectsWhatWouldBeWarned) {
       {{"/strict", "/height=2x"},
        "/height=2x",
        "/height must be a whole number from 1 to 2147483647"},
+      // Numbers beyond 32 bits, which without /strict are read as the nearest 32-bit one.
+      {{"/strict", "/seed=99999999999"},
+       "/seed=99999999999",
+       "/seed must be a whole number from -2147483648 to 2147483647"},
+      {{"/multiple=99999999999", "-STRICT"},
+       "/multiple=99999999999",
+       "/multiple must be a whole number from 1 to 2147483647"},
+      {{"/strict", "/width=99999999999"},
+       "/width=99999999999",
+       "/width must be a whole number from 1 to 2147483647"},
+      // A real beyond the float range would make a map of infinite heights: refused, /strict or
+      // not.
+      {{"/roughness=1e39"},
+       "/roughness=1e39",
+       "/roughness must be a number from -3.4028235e+38 to 3.4028235e+38"},
+      {{"/waterlevel=-1e39"},
+       "/waterlevel=-1e39",
+       "/waterlevel must be a number from -3.4028235e+38 to 3.4028235e+38"},
   };
   for (const auto& c : cases) {
     const Result r = Run(Tiny(c.arguments));

@@ -4,7 +4,7 @@
 #define ZELVO_APP_RUN_IMAGES_H_
 
 #include "app/exit_status.h"
-#include "cli/options.h"
+#include "app/run_options.h"
 #include "core/progress.h"
 
 namespace zelvo {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/arguments.h"
 #include "app/map_maker.h"
 #include "core/console.h"
 #include "core/memory.h"
@@ -259,14 +260,6 @@ TEST(RunImagesTest, SmallerSectionSizePreviewsTheLargerMapExactly) {
     }
     EXPECT_EQ(differing, 0u) << name;
   }
-}
-
-// The options' defaults are the render and terrain layers' own: a run without /compression= or
-// with a bare /rivers makes what the layers make by default.
-TEST(RunImagesTest, OptionDefaultsAreTheLayersDefaults) {
-  const RunOptions defaults;
-  EXPECT_EQ(defaults.compressionLevel, kDefaultCompressionLevel);
-  EXPECT_EQ(static_cast<uint32_t>(defaults.riverArea), kDefaultRiverArea);
 }
 
 TEST(RunImagesTest, GridSizeLimits) {

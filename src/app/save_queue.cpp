@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "cli/options.h"
+#include "app/run_options.h"
 #include "core/interrupts.h"
 #include "core/pending_files.h"
 

@@ -4,12 +4,12 @@
 #include <new>
 #include <string>
 
+#include "app/arguments.h"
 #include "app/description.h"
 #include "app/exit_status.h"
+#include "app/options.h"
 #include "app/outputs.h"
 #include "app/run_images.h"
-#include "cli/options.h"
-#include "cli/usage.h"
 #include "core/console.h"
 #include "core/folder.h"
 #include "core/live_status.h"
@@ -25,11 +25,14 @@ std::string WarningLine(const ParseWarning& warning) {
   std::string argument = "\"";
   argument += EncodeUtf8(warning.argument);
   argument += '"';
-  if (warning.kind == ParseWarning::Kind::kNumberCut) {
+  if (warning.kind == ParseWarning::Kind::kNumberCut ||
+      warning.kind == ParseWarning::Kind::kNumberBeyond) {
     const std::string value = warning.real ? FormatFixed2(warning.value)
                                            : std::to_string(static_cast<int32_t>(warning.value));
     return "zelvo: warning: " + argument + " is read as " + EncodeUtf8(warning.keyword) + value +
-           ": its value is not wholly a number";
+           (warning.kind == ParseWarning::Kind::kNumberCut
+                ? ": its value is not wholly a number"
+                : ": its value is beyond the 32-bit range");
   }
   if (warning.meant.empty()) {
     return "zelvo: warning: ignored " + argument + ": options begin with / or -";

@@ -4,7 +4,7 @@
 #ifndef ZELVO_APP_ZELVO_MAIN_H_
 #define ZELVO_APP_ZELVO_MAIN_H_
 
-#include "cli/options.h"
+#include "app/arguments.h"
 
 namespace zelvo {
 

@@ -187,6 +187,14 @@ TEST_F(ZelvoMainTest, WarningsLeaveTheRunUnchanged) {
        {"/seed=2", "/multiple=2"},
        "zelvo: warning: \"/multiple=2x\" is read as /multiple=2: its value is not wholly a "
        "number\n"},
+      {{"/seed=99999999999"},
+       {"/seed=2147483647"},
+       "zelvo: warning: \"/seed=99999999999\" is read as /seed=2147483647: its value is beyond "
+       "the 32-bit range\n"},
+      {{"/seed=-2147483649"},
+       {"/seed=-2147483648"},
+       "zelvo: warning: \"/seed=-2147483649\" is read as /seed=-2147483648: its value is beyond "
+       "the 32-bit range\n"},
       {{"/seed=4", "seed=3"},
        {"/seed=4"},
        "zelvo: warning: ignored \"seed=3\", which is not an option; did you mean /seed=3?\n"},

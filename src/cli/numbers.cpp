@@ -37,7 +37,7 @@ float RoundToFloat(double value) {
 
 }  // namespace
 
-int32_t ReadInteger(std::wstring_view text, size_t* used) {
+int32_t ReadInteger(std::wstring_view text, size_t* used, bool* beyond) {
   const size_t length = text.size();
   const bool negative = SkipSpaceAndSign(text);
   // Accumulate the magnitude, stopping once it is beyond either bound: the rest only says how far.
@@ -49,6 +49,7 @@ int32_t ReadInteger(std::wstring_view text, size_t* used) {
   }
   if (used != nullptr) *used = i == 0 ? 0 : length - text.size() + i;
   const int64_t value = negative ? -magnitude : magnitude;
+  if (beyond != nullptr) *beyond = value > INT32_MAX || value < INT32_MIN;
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
   return static_cast<int32_t>(value);

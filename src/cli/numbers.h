@@ -12,8 +12,9 @@ namespace zelvo {
 
 // Leading white space, an optional sign, decimal digits up to the first non-digit. No digits
 // give 0; a value beyond the signed 32-bit range gives INT32_MAX or INT32_MIN by its sign.
-// *used, when given, is the number of characters read up to the last digit, 0 without digits.
-int32_t ReadInteger(std::wstring_view text, size_t* used = nullptr);
+// *used, when given, is the number of characters read up to the last digit, 0 without digits;
+// *beyond, when given, whether the number was beyond the 32-bit range.
+int32_t ReadInteger(std::wstring_view text, size_t* used = nullptr, bool* beyond = nullptr);
 
 // Leading white space, then the longest decimal number: an optional sign, digits with an
 // optional "." and fraction digits (".5" and "5." count), an optional exponent introduced by

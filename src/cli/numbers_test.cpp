@@ -14,6 +14,7 @@ TEST(ReadIntegerTest, Cases) {
   static const struct {
     std::wstring text;
     int32_t value;
+    bool beyond = false;  // beyond the 32-bit range
   } cases[] = {
       {L"37", 37},
       {L"-5", -5},
@@ -26,17 +27,20 @@ TEST(ReadIntegerTest, Cases) {
       {L"-", 0},
       {L" - 4", 0},
       {L"2147483647", INT32_MAX},
-      {L"2147483648", INT32_MAX},
-      {L"99999999999999999999999", INT32_MAX},
+      {L"2147483648", INT32_MAX, true},
+      {L"99999999999999999999999", INT32_MAX, true},
       {L"-2147483648", INT32_MIN},
-      {L"-2147483649", INT32_MIN},
-      {L"-99999999999999999999999", INT32_MIN},
+      {L"-2147483649", INT32_MIN, true},
+      {L"-99999999999999999999999", INT32_MIN, true},
       {L"0004", 4},
+      {L"00000000002147483647", INT32_MAX},
       {L"\u0663", 0},  // an Arabic-Indic digit is no decimal digit here
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadInteger(c.text), c.value)
+    bool beyond = !c.beyond;
+    EXPECT_EQ(ReadInteger(c.text, nullptr, &beyond), c.value)
         << '"' << std::string(c.text.begin(), c.text.end()) << '"';
+    EXPECT_EQ(beyond, c.beyond) << '"' << std::string(c.text.begin(), c.text.end()) << '"';
   }
 }
 

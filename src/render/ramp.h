@@ -20,6 +20,8 @@ struct RampEntry {
   double elevation = 0;  // a height (0 sea level, 1 the top level), or a percentage 0 to 100
   bool percent = false;  // of the map's lowest to highest height
   uint8_t red = 0, green = 0, blue = 0;
+
+  bool operator==(const RampEntry&) const = default;
 };
 
 // A ramp as read: its entries in the order of the file, and the colour of NaN heights (an "nv"
@@ -28,6 +30,8 @@ struct RampFile {
   std::vector<RampEntry> entries;
   bool hasNoData = false;
   RampEntry noData;
+
+  bool operator==(const RampFile&) const = default;
 };
 
 // Reads a ramp from the text of a file. Each line is blank, a comment starting with "#", or an
