@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "app/tiles.h"
 #include "cli/option_table.h"
 #include "core/utf8.h"
 
@@ -82,6 +83,7 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
     result.reason = std::move(reason);
     return result;
   };
+  std::wstring_view tileSizeArgument, tileArgument, vrtArgument;
   for (int i = 1; i < argc; ++i) {
     const std::wstring_view argument = argv[i];
     if (!IsOption(argument)) {
@@ -110,6 +112,18 @@ ParseResult ParseArguments(int argc, const wchar_t* const* argv) {
     }
     if (outcome.rule->keyword == L"seed") result.seedFromClock = false;
     if (outcome.rule->keyword == L"out") result.outArgument = argument;
+    if (outcome.rule->keyword == L"tilesize") tileSizeArgument = argument;
+    if (outcome.rule->keyword == L"tile") tileArgument = argument;
+    if (outcome.rule->keyword == L"vrt") vrtArgument = argument;
+  }
+  // Whether the world's tiles can be made is known once every option is read: the refusal
+  // names the tile option it refuses.
+  std::wstring_view keyword;
+  if (std::string refusal = TileRefusal(result.options, &keyword); !refusal.empty()) {
+    return reject(keyword == L"tilesize" ? tileSizeArgument
+                  : keyword == L"tile"   ? tileArgument
+                                         : vrtArgument,
+                  std::move(refusal));
   }
   return result;
 }

@@ -1,8 +1,11 @@
 #include "app/map_maker.h"
 
+#include <algorithm>
 #include <new>
 
+#include "app/tiles.h"
 #include "terrain/erode.h"
+#include "terrain/field_window.h"
 #include "terrain/generate.h"
 #include "terrain/island.h"
 #include "terrain/lattice.h"
@@ -52,7 +55,9 @@ std::string MapMaker::Dimensions() const {
 }
 
 std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::string* error) {
-  const GridSize size = GridSizeOf(options);
+  const GridSize size = options.tileSize > 0 ? GridSize{uint64_t(options.tileSize) + 1,
+                                                        uint64_t(options.tileSize) + 1}
+                                             : GridSizeOf(options);
   std::unique_ptr<MapMaker> maker(new (std::nothrow) MapMaker(
       options, static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height)));
   if (maker == nullptr || maker->grid_.Data() == nullptr) {
@@ -87,6 +92,63 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   }
   hillshade_.emplace(grid_, options_);
   map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, MapLevels(grid_, options_)});
+  colours_.emplace(*map_);
+  map_->colours = &*colours_;
+  return &*map_;
+}
+
+const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,
+                                  std::string* error) {
+  colours_.reset();
+  map_.reset();
+  hillshade_.reset();
+  relief_.reset();
+  const TileWorld world = TileWorldOf(options_);
+  const FieldShape shape{static_cast<uint32_t>(options_.widthInSections),
+                         static_cast<uint32_t>(options_.heightInSections),
+                         static_cast<uint32_t>(options_.sectionSize),
+                         options_.roughness,
+                         options_.waterLevel,
+                         options_.seaLeftRight,
+                         options_.seaTopBottom,
+                         options_.horizontalWrap,
+                         options_.verticalWrap};
+  const int64_t x0 = int64_t{column} * world.tileSize, y0 = int64_t{row} * world.tileSize;
+  const bool hWrap = options_.horizontalWrap, vWrap = options_.verticalWrap;
+  // The light reads a point's eight neighbours: a tile that is lit is made with the points
+  // around it that the map has, or that its wrap supplies.
+  const bool lit = options_.hillshadeEnabled || options_.shade;
+  const uint32_t left = lit && (column > 0 || hWrap) ? 1 : 0;
+  const uint32_t right = lit && (column + 1 < world.columns || hWrap) ? 1 : 0;
+  const uint32_t top = lit && (row > 0 || vWrap) ? 1 : 0;
+  const uint32_t bottom = lit && (row + 1 < world.rows || vWrap) ? 1 : 0;
+  HeightGrid* heights = &grid_;
+  if (lit) {
+    relief_.reset(new (std::nothrow)
+                      HeightGrid(grid_.Width() + left + right, grid_.Height() + top + bottom));
+    if (relief_ == nullptr || relief_->Data() == nullptr) {
+      *error = "not enough memory for the heights around a tile of " + Dimensions() + " points";
+      return nullptr;
+    }
+    heights = relief_.get();
+  }
+  if (!GenerateWindow(*heights, seed, shape, x0 - left, y0 - top, progress)) {
+    *error = "not enough memory for the coarser points of a tile of " + Dimensions() + " points";
+    return nullptr;
+  }
+  if (options_.island) {
+    MakeIslandWindow(*heights, shape.sectionSize, options_.seaLeftRight, options_.seaTopBottom,
+                     hWrap, vWrap, x0 - left, y0 - top, shape.LastX() + 1, shape.LastY() + 1);
+  }
+  if (lit) {
+    for (uint32_t y = 0; y < grid_.Height(); ++y) {
+      std::copy_n(&relief_->At(left, top + y), grid_.Width(), &grid_.At(0, y));
+    }
+    hillshade_.emplace(grid_, options_, *relief_, left, top);
+  } else {
+    hillshade_.emplace(grid_, options_);
+  }
+  map_.emplace(MapData{grid_, options_, nullptr, &*hillshade_, MapLevels(grid_, options_)});
   colours_.emplace(*map_);
   map_->colours = &*colours_;
   return &*map_;

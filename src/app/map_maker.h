@@ -49,7 +49,8 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 
 class MapMaker {
  public:
-  // Has the memory of a map of the options' size: its heights, and its water with /rivers.
+  // Has the memory of a map of the options' size (of a tile with /tilesize=): its heights, and
+  // its water with /rivers.
   // Returns null, with the reason in *error ("not enough memory for a map of 1025 x 1025 points
   // (4202500 bytes)"), when there is none. The maker works on up to WorkThreads(options) threads.
   // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
@@ -61,6 +62,13 @@ class MapMaker {
   // with the reason in *error, when memory ran out on the way (the steps so far are reported).
   const MapData* Make(int32_t seed, Progress& progress, std::string* error);
 
+  // With /tilesize=: makes the tile at `column` and `row` of the world of `seed` in place of the
+  // last map or tile, reporting its steps to `progress`: its heights are the whole map's there,
+  // bit for bit, made in memory and time that depend on the tile alone. Returns its data, as
+  // Make does, or null with the reason in *error when memory ran out.
+  const MapData* MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,
+                          std::string* error);
+
  private:
   MapMaker(const RunOptions& options, uint32_t width, uint32_t height);
   std::string Dimensions() const;
@@ -68,7 +76,8 @@ class MapMaker {
   const RunOptions& options_;
   Random random_;
   HeightGrid grid_;
-  std::unique_ptr<Drainage> water_;  // with /rivers
+  std::unique_ptr<Drainage> water_;     // with /rivers
+  std::unique_ptr<HeightGrid> relief_;  // a tile's heights and their neighbours, for the light
   // The data of the map made last, and what its files share.
   std::optional<LazyHillshade> hillshade_;
   std::optional<MapData> map_;

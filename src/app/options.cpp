@@ -109,6 +109,51 @@ bool Ramp(RunOptions& options, const OptionValue& value, std::string* reason) {
   return true;
 }
 
+// A whole number of decimal digits alone, as a tile's number or column or row.
+bool ReadTileNumber(std::wstring_view text, uint64_t* value) {
+  if (text.empty() || text.size() > 19) return false;
+  uint64_t number = 0;
+  for (const wchar_t c : text) {
+    if (c < L'0' || c > L'9') return false;
+    number = number * 10 + static_cast<uint64_t>(c - L'0');
+  }
+  *value = number;
+  return true;
+}
+
+// "K", "K0-K1" with K0 at most K1, or "X,Y". Whether the tiles are in the world is known once
+// every option is read.
+bool Tile(RunOptions& options, const OptionValue& value, std::string* reason) {
+  const std::wstring_view text = value.text;
+  TileChoice choice;
+  uint64_t a = 0, b = 0;
+  const size_t comma = text.find(L',');
+  const size_t dash = text.find(L'-');
+  if (comma != std::wstring_view::npos) {
+    if (!ReadTileNumber(text.substr(0, comma), &a) || !ReadTileNumber(text.substr(comma + 1), &b) ||
+        a > UINT32_MAX || b > UINT32_MAX) {
+      return false;
+    }
+    choice.form = TileChoice::Form::kColumnRow;
+    choice.column = static_cast<uint32_t>(a);
+    choice.row = static_cast<uint32_t>(b);
+  } else if (dash != std::wstring_view::npos) {
+    if (!ReadTileNumber(text.substr(0, dash), &a) || !ReadTileNumber(text.substr(dash + 1), &b)) {
+      return false;
+    }
+    if (b < a) {
+      *reason = "/tile must be K0-K1 with K0 at most K1";
+      return false;
+    }
+    choice = {TileChoice::Form::kNumbers, a, b};
+  } else {
+    if (!ReadTileNumber(text, &a)) return false;
+    choice = {TileChoice::Form::kNumbers, a, a};
+  }
+  options.tiles = choice;
+  return true;
+}
+
 // What /ramp= takes, naming the built-in ramps.
 std::string_view RampAccepts() {
   static const std::string accepts = [] {
@@ -343,6 +388,28 @@ const Row kOptions[] = {
       .help = "Four lights (225, 270, 315 and 360 degrees), each weighted by the slopes\n"
               "facing it, instead of one."},
      Switch<&RunOptions::multidirectional, true>},
+    {{.keyword = L"tilesize",
+      .kind = Kind::kInteger,
+      .low = 1,
+      .high = 16384,
+      .powerOfTwo = true,
+      .example = "1024",
+      .help = "Makes the map as a world of tiles of N + 1 points a side, sharing their edges,\n"
+              "each equal to the map's window there: names end in _x<column>_y<row>.\n"
+              "Without /tile, every tile. N must divide the width and height in steps."},
+     Integer<&RunOptions::tileSize>},
+    {{.keyword = L"tile",
+      .kind = Kind::kForm,
+      .accepts = "must be a tile's number K (across, then down, from 0), a range K0-K1, or its "
+                 "column and row X,Y",
+      .example = "3,1",
+      .help = "Makes only this tile of the world (/tilesize=): X,Y, its number K = Y x\n"
+              "columns + X (for job arrays), or the range K0-K1 on this process."},
+     Tile},
+    {{.keyword = L"vrt",
+      .help = "With /tilesize=, also writes GDAL mosaics of the world's tiles: \"<description>\n"
+              "Render.vrt\", \"... Heightmap.vrt\", \"... Heights.vrt\", \"... Hillshade.vrt\"."},
+     Switch<&RunOptions::vrtEnabled, true>},
     {{.keyword = L"ramp",
       .kind = Kind::kForm,
       .accepts = RampAccepts(),

@@ -1,5 +1,8 @@
 #include "app/outputs.h"
 
+#include <algorithm>
+#include <new>
+
 #include "app/save_queue.h"
 #include "core/decimal.h"
 #include "core/utf8.h"
@@ -133,17 +136,26 @@ std::unique_ptr<RunOutput> BeginSheet(const RunOptions& options, uint32_t mapWid
 // /heightmap chose one of them; each leaves the other off, so both on means neither was given.
 bool SheetAlone(const RunOptions& o) { return o.sheet && o.colourMapEnabled && o.heightmapEnabled; }
 
+MosaicPixels ColourTiles(const RunOptions&) { return MosaicPixels::kRgb8; }
+MosaicPixels GreyTiles(const RunOptions&) { return MosaicPixels::kGrey8; }
+MosaicPixels HeightmapTiles(const RunOptions& o) {
+  return o.sixteenBitHeightmap ? MosaicPixels::kGrey16 : MosaicPixels::kGrey8;
+}
+MosaicPixels FloatTiles(const RunOptions&) { return MosaicPixels::kFloat32; }
+
 constexpr OutputKind kOutputKinds[] = {
     {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
-     [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap},
+     [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap, nullptr,
+     false, ColourTiles},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
-     [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap},
+     [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap, nullptr,
+     false, HeightmapTiles},
     {L"/hillshade", L" Hillshade.png", "the hillshade", false, PngRefusal,
-     [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade},
+     [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade, nullptr, false, GreyTiles},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
      [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
-     [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff},
+     [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff, nullptr, false, FloatTiles},
     {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
      [](const RunOptions& o) { return o.riversEnabled && !SheetAlone(o); }, WaterMask},
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
@@ -217,19 +229,28 @@ std::shared_ptr<const ColourPng> LazyColourMap::Get(Progress& progress, std::str
 
 const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
   if (shade_ != nullptr) return shade_.get();
+  *error = "not enough memory for the hillshade";
   std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
                                              Raster<uint8_t>(grid_.Width(), grid_.Height()));
-  if (shade == nullptr || shade->Data() == nullptr) {
-    *error = "not enough memory for the hillshade";
-    return nullptr;
-  }
+  if (shade == nullptr || shade->Data() == nullptr) return nullptr;
   HillshadeLight light;
   light.zFactor = ZFactorOf(options_);
   light.azimuth = options_.azimuth;
   light.multidirectional = options_.multidirectional;
-  light.wrapColumns = options_.horizontalWrap;
-  light.wrapRows = options_.verticalWrap;
-  ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
+  if (relief_ == nullptr) {
+    light.wrapColumns = options_.horizontalWrap;
+    light.wrapRows = options_.verticalWrap;
+    ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
+  } else {
+    // A tile: the light over its heights and their neighbours, which stand in for the wrap too,
+    // then the tile's own window of it.
+    Raster<uint8_t> wide(relief_->Width(), relief_->Height());
+    if (wide.Data() == nullptr) return nullptr;
+    ComputeHillshade(*relief_, light, wide, progress, WorkThreads(options_));
+    for (uint32_t y = 0; y < shade->Height(); ++y) {
+      std::copy_n(&wide.At(reliefX_, reliefY_ + y), shade->Width(), &shade->At(0, y));
+    }
+  }
   shade_ = std::move(shade);
   return shade_.get();
 }
@@ -238,6 +259,11 @@ std::span<const OutputKind> OutputKinds() { return kOutputKinds; }
 
 std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description) {
   return description + std::wstring(kind.suffix);
+}
+
+std::wstring MosaicFileName(const OutputKind& kind, const std::wstring& description) {
+  const std::wstring suffix(kind.suffix);
+  return description + suffix.substr(0, suffix.rfind(L'.')) + L".vrt";
 }
 
 std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName) {

@@ -20,6 +20,7 @@
 #include "render/colour.h"
 #include "render/colour_png.h"
 #include "render/heightmap.h"
+#include "render/mosaic.h"
 #include "render/picture.h"
 #include "terrain/drainage.h"
 
@@ -31,6 +32,13 @@ class LazyHillshade {
  public:
   LazyHillshade(const HeightGrid& grid, const RunOptions& options)
       : grid_(grid), options_(options) {}
+  // The hillshade of a tile of a larger map: `relief` holds the tile's heights from column
+  // reliefX and row reliefY on, with the map's points around it where the map has them (its
+  // other sides are the map's own edges), so that the light at the tile's edges reads the
+  // neighbouring points as on the whole map.
+  LazyHillshade(const HeightGrid& grid, const RunOptions& options, const HeightGrid& relief,
+                uint32_t reliefX, uint32_t reliefY)
+      : grid_(grid), options_(options), relief_(&relief), reliefX_(reliefX), reliefY_(reliefY) {}
 
   // The hillshade, computed in the step "Shading" the first time. Returns null, with the reason
   // in *error and nothing reported, when there is no memory for it.
@@ -39,6 +47,9 @@ class LazyHillshade {
  private:
   const HeightGrid& grid_;
   const RunOptions& options_;
+  const HeightGrid* relief_ = nullptr;
+  uint32_t reliefX_ = 0;
+  uint32_t reliefY_ = 0;
   std::unique_ptr<Raster<uint8_t>> shade_;
 };
 
@@ -125,10 +136,17 @@ struct OutputKind {
   // Whether its refusal refuses the whole run, before any map is made, rather than this file
   // alone (a mesh, which holds the colour map too).
   bool refusalStopsRun = false;
+  // Null for a kind that GDAL's mosaics do not take. Otherwise, what its tiles hold, for the
+  // mosaic of a world's tiles that /vrt writes beside them: "<description> Render.vrt".
+  MosaicPixels (*mosaic)(const RunOptions& options) = nullptr;
 };
 
 // Every kind of file, in the order a map's files are made.
 std::span<const OutputKind> OutputKinds();
+
+// The file name of the mosaic of a world's tiles of that kind: the description, then the kind's
+// suffix with ".vrt" for its ending. REQUIRES: kind.mosaic.
+std::wstring MosaicFileName(const OutputKind& kind, const std::wstring& description);
 
 // The file name of a map's file of that kind: the description (DescribeRun's for a
 // kind with one file for the run), then the kind's suffix.

@@ -9,6 +9,7 @@
 #include "app/map_maker.h"
 #include "app/outputs.h"
 #include "app/save_queue.h"
+#include "app/tiles.h"
 #include "core/console.h"
 #include "core/utf8.h"
 
@@ -23,13 +24,37 @@ std::vector<const OutputKind*> MapOutputs(const RunOptions& options) {
   return kinds;
 }
 
+// Hands the mosaics of a world's tiles, one for each kind of file that has one, to the save
+// threads: they list every tile of the world, whichever tiles this run makes.
+void AddMosaics(const RunOptions& options, const TileWorld& world, const std::wstring& description,
+                const std::vector<const OutputKind*>& kinds, SaveQueue& saves,
+                const SaveQueue::Report& report) {
+  for (const OutputKind* kind : kinds) {
+    if (kind->mosaic == nullptr) continue;
+    const std::wstring fileName = OutputPath(options, MosaicFileName(*kind, description));
+    const std::wstring tileName = OutputFileName(*kind, description);
+    const Mosaic mosaic{
+        world.columns, world.rows, world.tileSize, kind->mosaic(options),
+        [tileName](uint32_t x, uint32_t y) { return EncodeUtf8(TileFileName(tileName, x, y)); }};
+    saves.WaitForRoom();
+    saves.Add(fileName, [mosaic, name = EncodeUtf8(fileName)](std::string* error) {
+      return SaveMosaic(name, mosaic, error);
+    });
+    saves.Collect(false, report);
+  }
+}
+
 // The seed of the next image: one more, wrapping from INT32_MAX to INT32_MIN.
 int32_t NextSeed(int32_t seed) { return static_cast<int32_t>(static_cast<uint32_t>(seed) + 1u); }
 
 }  // namespace
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
-  const GridSize size = GridSizeOf(options);
+  // A world of tiles is made a tile at a time: what must fit is a tile.
+  const TileWorld world = options.tileSize > 0 ? TileWorldOf(options) : TileWorld{};
+  const GridSize size = world.tileSize > 0
+                            ? GridSize{uint64_t{world.tileSize} + 1, uint64_t{world.tileSize} + 1}
+                            : GridSizeOf(options);
   const std::string dimensions = std::to_string(size.width) + " x " + std::to_string(size.height);
   if (!GridSizeSupported(size)) {
     ConsoleError("zelvo: a map of " + dimensions + " points is too large: at most " +
@@ -92,18 +117,10 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // the map's last picture is made. No more pictures are held than saves may run at once.
   SaveQueue saves(options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
                                             : DefaultParallelSaves());
-  int32_t seed = options.seed;
-  for (int32_t image = 0; image < options.imageCount; ++image) {
-    const MapData* made = maker->Make(seed, progress, &failure);
-    if (made == nullptr) {
-      ConsoleError("zelvo: " + failure);
-      saves.Collect(true, report);
-      return kExitFailure;
-    }
-    const MapData& map = *made;
-    const std::wstring description = DescribeMap(options, seed);
+  // Makes each file of a map, in table order, and hands it to a save thread.
+  const auto makeFiles = [&](const MapData& map, const auto& fileNameOf) {
     for (const OutputKind* kind : kinds) {
-      const std::wstring fileName = OutputPath(options, OutputFileName(*kind, description));
+      const std::wstring fileName = OutputPath(options, fileNameOf(*kind));
       saves.WaitForRoom();
       std::string reason;
       std::shared_ptr<const Picture> picture = kind->make(map, progress, &reason);
@@ -122,6 +139,36 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       }
       saves.Collect(false, report);
     }
+  };
+
+  int32_t seed = options.seed;
+  for (int32_t image = 0; image < options.imageCount; ++image) {
+    const std::wstring description = DescribeMap(options, seed);
+    if (world.tileSize > 0) {
+      if (options.vrtEnabled) AddMosaics(options, world, description, kinds, saves, report);
+      for (uint64_t tile = world.first; tile <= world.last; ++tile) {
+        const uint32_t column = world.Column(tile), row = world.Row(tile);
+        const MapData* made = maker->MakeTile(seed, column, row, progress, &failure);
+        if (made == nullptr) {
+          ConsoleError("zelvo: " + failure);
+          saves.Collect(true, report);
+          return kExitFailure;
+        }
+        makeFiles(*made, [&](const OutputKind& kind) {
+          return TileFileName(OutputFileName(kind, description), column, row);
+        });
+      }
+      seed = NextSeed(seed);
+      continue;
+    }
+    const MapData* made = maker->Make(seed, progress, &failure);
+    if (made == nullptr) {
+      ConsoleError("zelvo: " + failure);
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
+    const MapData& map = *made;
+    makeFiles(map, [&](const OutputKind& kind) { return OutputFileName(kind, description); });
     for (RunFile& file : runFiles) {
       if (file.output == nullptr) continue;
       if (!file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress, &file.failure)) {

@@ -16,6 +16,22 @@ namespace zelvo {
 // The most files a run may write at once (/threads=).
 inline constexpr int32_t kMaxThreads = 64;
 
+// Which tiles of a world a run makes (/tile=).
+struct TileChoice {
+  enum class Form {
+    kAll,        // every tile of the world
+    kNumbers,    // /tile=K or /tile=K0-K1: the tiles first to last, numbered across then down
+    kColumnRow,  // /tile=X,Y
+  };
+  Form form = Form::kAll;
+  uint64_t first = 0;
+  uint64_t last = 0;
+  uint32_t column = 0;
+  uint32_t row = 0;
+
+  bool operator==(const TileChoice&) const = default;
+};
+
 // Every setting of a run. A record from ParseArguments has widthInSections, heightInSections
 // and imageCount >= 1, sectionSize a power of two >= 1, and at least one image kind enabled.
 struct RunOptions {
@@ -61,6 +77,11 @@ struct RunOptions {
   double levelsLow = 0.0;
   double levelsHigh = 1.0;  // above levelsLow; both finite
   bool levelsFull = false;  // /levels=full
+  // /tilesize=: steps per tile side (a tile is tileSize + 1 points a side), a power of two;
+  // 0: the map is made whole.
+  int32_t tileSize = 0;
+  TileChoice tiles = {};    // /tile=
+  bool vrtEnabled = false;  // /vrt: GDAL mosaics of the world's tiles
 
   bool operator==(const RunOptions&) const = default;
 };

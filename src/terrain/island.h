@@ -21,6 +21,13 @@ uint32_t IslandMargin(uint32_t sectionSize);
 void MakeIsland(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
                 bool horizontalWrap, bool verticalWrap);
 
+// MakeIsland on a window of a larger map: `grid` holds the map's points from column x0 and row
+// y0 on, the map being mapWidth x mapHeight points; each point gets what MakeIsland gives it on
+// the whole map. REQUIRES: the window lies within the map on the axes that do not wrap.
+void MakeIslandWindow(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
+                      bool horizontalWrap, bool verticalWrap, int64_t x0, int64_t y0,
+                      uint64_t mapWidth, uint64_t mapHeight);
+
 }  // namespace zelvo
 
 #endif  // ZELVO_TERRAIN_ISLAND_H_

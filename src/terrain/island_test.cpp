@@ -54,6 +54,45 @@ TEST(IslandTest, MarginIsSeaAndTheRestIsUntouched) {
   }
 }
 
+// A window's island is the whole map's island there: the margins at the map's edges, none at the
+// window's own edges, for every kind of edge.
+TEST(IslandTest, WindowHasTheWholeMapsMargin) {
+  static const struct {
+    bool seaLeftRight, seaTopBottom, hwrap, vwrap;
+  } cases[] = {
+      {true, true, false, false},
+      {true, false, false, false},
+      {false, true, false, true},
+      {true, true, true, false},
+  };
+  const uint32_t section = 16, size = 3 * section + 1;
+  for (const auto& c : cases) {
+    HeightGrid whole(size, size);
+    for (uint32_t y = 0; y < size; ++y) {
+      for (uint32_t x = 0; x < size; ++x) whole.At(x, y) = 0.25f + 0.001f * static_cast<float>(x);
+    }
+    static const uint32_t windows[][4] = {{0, 0, 9, 7}, {5, 1, 30, 45}, {40, 43, 9, 6}};
+    for (const auto& w : windows) {
+      HeightGrid window(w[2], w[3]);
+      for (uint32_t y = 0; y < w[3]; ++y) {
+        for (uint32_t x = 0; x < w[2]; ++x) window.At(x, y) = whole.At(w[0] + x, w[1] + y);
+      }
+      MakeIslandWindow(window, section, c.seaLeftRight, c.seaTopBottom, c.hwrap, c.vwrap, w[0],
+                       w[1], size, size);
+      HeightGrid island(size, size);
+      for (uint32_t i = 0; i < size * size; ++i) island.Data()[i] = whole.Data()[i];
+      MakeIsland(island, section, c.seaLeftRight, c.seaTopBottom, c.hwrap, c.vwrap);
+      for (uint32_t y = 0; y < w[3]; ++y) {
+        for (uint32_t x = 0; x < w[2]; ++x) {
+          ASSERT_EQ(window.At(x, y), island.At(w[0] + x, w[1] + y))
+              << "case " << &c - cases << " window at " << w[0] << "," << w[1] << ": " << x << ","
+              << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(IslandTest, CeilingSinksSmoothlyToTheEdge) {
   // All land: the margin follows the ceiling, from just below 0 inside to -0.5 on the edge,
   // each point lower than the one inside it.
