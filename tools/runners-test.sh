@@ -22,10 +22,13 @@ zelvo=$(realpath "${ZELVO:-build/zelvo}")
   exit 2
 }
 # The work: the tasks' command, where {} is the task's number, and one process that makes every
-# task's files. Here, maps of twelve seeds.
+# task's files. Here, a world of 4 x 3 tiles, one tile a task; and the map made whole, which the
+# mosaic of each runner's tiles must equal (read by GDAL, where it is installed).
 tasks=12
-task=("$zelvo" "/seed={}" /sectionsize=16)
-whole=("$zelvo" /seed=0 "/multiple=$tasks" /sectionsize=16)
+world=(/seed=37 /sectionsize=16 /width=4 /height=3 /shade /float /tilesize=16)
+task=("$zelvo" "${world[@]}" "/tile={}")
+whole=("$zelvo" "${world[@]}")
+map=("$zelvo" "${world[@]:0:6}")
 
 runners=("$@")
 ((${#runners[@]})) || runners=(slurm xargs parallel)
@@ -46,8 +49,11 @@ digests() {
   (cd "$1" && find . -type f -printf '%P\0' | sort -z | xargs -0r sha256sum)
 }
 
-mkdir -p "$work/whole"
+mkdir -p "$work/whole" "$work/map" "$work/mosaics"
 (cd "$work/whole" && "${whole[@]}" >/dev/null)
+(cd "$work/map" && "${map[@]}" >/dev/null)
+# The mosaics alone: a run of one tile with /vrt, its tiles' files left out.
+(cd "$work/mosaics" && "${whole[@]}" /tile=0 /vrt /quiet && find . -type f ! -name '*.vrt' -delete)
 files=$(find "$work/whole" -type f | wc -l)
 ((files > 0)) || {
   echo "runners-test: one process made no file: ${whole[*]}" >&2
@@ -72,15 +78,39 @@ check() {
   local differ
   differ=$(diff <(digests "$work/whole") <(digests "$out") | sed -n 's/^[<>] [0-9a-f]*  //p' |
     sort -u || true)
-  if ((done == tasks)) && [[ -z $differ ]]; then
-    echo "$name: $done of $tasks tasks, $files files equal to one process, $wall s$span$more"
+  local mosaic
+  mosaic=$(mosaic_check "$out")
+  if ((done == tasks)) && [[ -z $differ && $mosaic != FAILED* ]]; then
+    echo "$name: $done of $tasks tasks, $files files equal to one process, $mosaic, $wall s$span$more"
   else
     grep -E '^task [0-9]+: exit [1-9]' "$log" | sed 's/^/  /' || true
     [[ -z $differ ]] || echo "  other than one process's: ${differ//$'\n'/, }"
     echo "$name: FAILED: $done of $tasks tasks, $(echo -n "$differ" | grep -c '^' || true) files" \
-      "other than one process's, $wall s$more"
+      "other than one process's, $mosaic, $wall s$more"
     failed=1
   fi
+}
+
+# Whether GDAL reads the mosaics of the tiles in folder $1 as the map made whole: each mosaic's
+# checksums, band by band, against those of the whole map's file of that kind.
+mosaic_check() {
+  command -v gdalinfo >/dev/null || {
+    echo "mosaic not checked (no gdalinfo)"
+    return
+  }
+  local folder=$1 vrt kind sums
+  cp "$work/mosaics"/*.vrt "$folder/"
+  for vrt in "$folder"/*.vrt; do
+    kind=$(basename "$vrt" .vrt)
+    sums=$(gdalinfo -checksum "$vrt" 2>&1 | grep Checksum || true)
+    if [[ -z $sums || $sums != "$(gdalinfo -checksum "$work/map/$kind".* | grep Checksum)" ]]; then
+      echo "FAILED: the mosaic $(basename "$vrt") is not the whole map"
+      rm -f "$folder"/*.vrt
+      return
+    fi
+  done
+  rm -f "$folder"/*.vrt
+  echo "mosaics equal to the whole map"
 }
 
 run_slurm() {
