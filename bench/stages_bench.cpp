@@ -83,7 +83,7 @@ void BM_Erode(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
     state.ResumeTiming();
-    Erode(grid, kDefaultErosionStrength, (side - 1) / 4, false, false, 2, SilentProgress());
+    Erode(grid, kDefaultErosionStrength, (side - 1) / 4, {}, 2, SilentProgress());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * grid.Count());

@@ -46,7 +46,7 @@ bool GridSizeSupported(GridSize size) {
          size.width * size.height <= kMaxGridPoints;
 }
 
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
                   Progress& progress) {
   const uint32_t w = static_cast<uint32_t>(options.widthInSections);
   const uint32_t h = static_cast<uint32_t>(options.heightInSections);
@@ -63,10 +63,9 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
     MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
                options.verticalWrap);
   }
-  if (options.erosionStrength > 0.0f) {
-    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap,
-          WorkThreads(options), progress);
-  }
+  return options.erosionStrength <= 0.0f ||
+         Erode(grid, options.erosionStrength, S, {options.horizontalWrap, options.verticalWrap},
+               WorkThreads(options), progress);
 }
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {
@@ -145,7 +144,12 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   Random random;
   int32_t seed = options.seed;
   for (int32_t image = 0; image < options.imageCount; ++image) {
-    BuildTerrain(grid, random, options, seed, progress);
+    if (!BuildTerrain(grid, random, options, seed, progress)) {
+      ConsoleError("zelvo: not enough memory for the erosion of a map of " + dimensions +
+                   " points");
+      saves.Collect(true, report);
+      return kExitFailure;
+    }
     if (drainage != nullptr && !RouteWater(grid, *drainage, progress)) {
       ConsoleError("zelvo: not enough memory for the rivers of a map of " + dimensions + " points");
       saves.Collect(true, report);

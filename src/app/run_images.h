@@ -32,7 +32,7 @@ bool GridSizeSupported(GridSize size);
 // copies the wrapped edges and runs the displacement with the options' roughness, reporting its
 // steps to `progress`.
 // REQUIRES: grid has the size GridSizeOf(options).
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
                   Progress& progress);
 
 // Makes every image of the run and writes its files (the kinds of OutputKinds that the options
