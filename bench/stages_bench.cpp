@@ -33,7 +33,7 @@ void MakeTerrain(HeightGrid& grid, Random& random, uint32_t seed) {
   const uint32_t sections = (grid.Width() - 1) / kSection;
   random.Reseed(seed);
   SeedLattice(grid, random, sections, sections, kSection, 0.0f, true, true);
-  Generate(grid, random, kSection, 0.55f, 0.55f, false, false, SilentProgress());
+  Generate(grid, random, kSection, 0.55f, 0.55f, {}, SilentProgress());
 }
 
 void BM_RandomRange(benchmark::State& state) {
@@ -65,7 +65,7 @@ void MakeIsland(HeightGrid& grid) {
   Random random;
   random.Reseed(37);
   SeedLattice(grid, random, 4, 4, section, 0.0f, true, true);
-  Generate(grid, random, section, 0.55f, 0.55f, false, false, SilentProgress());
+  Generate(grid, random, section, 0.55f, 0.55f, {}, SilentProgress());
 }
 
 // Erodes the same island at the default strength on two threads, from a copy of the terrain

@@ -81,7 +81,7 @@ std::unique_ptr<Picture> ExrHeights(const MapData& map, Progress& progress, std:
 std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
   return MakeMesh(
       map.grid,
-      {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
+      {MeshVerticalScale(map.options), {map.options.horizontalWrap, map.options.verticalWrap}},
       [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
@@ -228,8 +228,7 @@ const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error
   light.zFactor = ZFactorOf(options_);
   light.azimuth = options_.azimuth;
   light.multidirectional = options_.multidirectional;
-  light.wrapColumns = options_.horizontalWrap;
-  light.wrapRows = options_.verticalWrap;
+  light.edges = {options_.horizontalWrap, options_.verticalWrap};
   ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
   shade_ = std::move(shade);
   return shade_.get();

@@ -54,18 +54,16 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   random.Reseed(static_cast<uint32_t>(seed));
   SeedLattice(grid, random, w, h, S, options.waterLevel, options.seaLeftRight,
               options.seaTopBottom);
-  CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
-  Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
-           options.verticalWrap, progress);
+  const GridEdges edges{options.horizontalWrap, options.verticalWrap};
+  CopyWrappedEdges(grid, w, h, S, edges);
+  Generate(grid, random, S, options.roughness, options.roughness, edges, progress);
   // The island's margin first, so that erosion, which keeps every point on its side of the
   // coast, works on the coast the map will have.
   if (options.island) {
-    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
-               options.verticalWrap);
+    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, edges);
   }
   return options.erosionStrength <= 0.0f ||
-         Erode(grid, options.erosionStrength, S, {options.horizontalWrap, options.verticalWrap},
-               WorkThreads(options), progress);
+         Erode(grid, options.erosionStrength, S, edges, WorkThreads(options), progress);
 }
 
 ExitStatus RunImages(const RunOptions& options, Progress& progress) {

@@ -88,8 +88,8 @@ void MakeMap(HeightGrid& grid, const RealMap& m) {
   Random random;
   random.Reseed(m.seed);
   SeedLattice(grid, random, m.w, m.h, m.section, 0.0f, m.sea, m.sea);
-  CopyWrappedEdges(grid, m.w, m.h, m.section, m.hwrap, m.vwrap);
-  Generate(grid, random, m.section, 0.55f, 0.55f, m.hwrap, m.vwrap, SilentProgress());
+  CopyWrappedEdges(grid, m.w, m.h, m.section, {m.hwrap, m.vwrap});
+  Generate(grid, random, m.section, 0.55f, 0.55f, {m.hwrap, m.vwrap}, SilentProgress());
 }
 
 std::string Describe(const RealMap& m) {

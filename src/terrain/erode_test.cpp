@@ -20,8 +20,8 @@ void MakeMap(HeightGrid& grid, uint32_t seed, uint32_t section, bool sea, bool h
   Random random;
   random.Reseed(seed);
   SeedLattice(grid, random, w, h, section, 0.0f, sea, sea);
-  CopyWrappedEdges(grid, w, h, section, hwrap, vwrap);
-  Generate(grid, random, section, 0.55f, 0.55f, hwrap, vwrap, SilentProgress());
+  CopyWrappedEdges(grid, w, h, section, {hwrap, vwrap});
+  Generate(grid, random, section, 0.55f, 0.55f, {hwrap, vwrap}, SilentProgress());
 }
 
 // The water of `grid` as Erode routes it: the flood with the next float up on a copy, and the

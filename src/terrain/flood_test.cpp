@@ -227,8 +227,8 @@ TEST(FloodTest, EveryMapDrainsToItsOutlets) {
         Random random;
         random.Reseed(seed);
         SeedLattice(grid, random, 4, 2, 32, -0.6f, c.sea, c.sea);
-        CopyWrappedEdges(grid, 4, 2, 32, c.hwrap, c.vwrap);
-        Generate(grid, random, 32, 0.55f, 0.55f, c.hwrap, c.vwrap, SilentProgress());
+        CopyWrappedEdges(grid, 4, 2, 32, {c.hwrap, c.vwrap});
+        Generate(grid, random, 32, 0.55f, 0.55f, {c.hwrap, c.vwrap}, SilentProgress());
         std::vector<uint8_t> first;
         for (const unsigned threads : {1u, 2u, 3u}) {
           HeightGrid filled(129, 65);

@@ -15,9 +15,9 @@ constexpr double kEdgeDepth = 0.5;
 uint32_t IslandMargin(uint32_t sectionSize) { return std::max<uint32_t>(3, sectionSize / 8); }
 
 void MakeIsland(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
-                bool horizontalWrap, bool verticalWrap) {
-  const bool sides = seaLeftRight && !horizontalWrap;
-  const bool ends = seaTopBottom && !verticalWrap;
+                GridEdges edges) {
+  const bool sides = seaLeftRight && !edges.horizontalWrap;
+  const bool ends = seaTopBottom && !edges.verticalWrap;
   if (!sides && !ends) return;
   const uint32_t margin = IslandMargin(sectionSize);
   const uint32_t width = grid.Width();

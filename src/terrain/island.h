@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -19,7 +20,7 @@ uint32_t IslandMargin(uint32_t sectionSize);
 // not wrap vertically. A point at distance e < margin from the nearest such edge (e = 0 on the
 // edge) becomes min(h, -0.5 x ((margin - e) / margin)^2), which is below 0.
 void MakeIsland(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
-                bool horizontalWrap, bool verticalWrap);
+                GridEdges edges);
 
 }  // namespace zelvo
 
