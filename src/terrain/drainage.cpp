@@ -12,7 +12,7 @@ bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress) {
   float* z = grid.Data();
   uint8_t* code = flood.flow.Data();
   uint32_t* area = drainage.area.Data();
-  const uint32_t* order = flood.order.Data();
+  const uint32_t* order = flood.order.data();
   progress.Begin("Routing water");
   Eighths eighths(progress, count * 3);
   CountAreas(flood, drainage.area);
@@ -49,6 +49,7 @@ bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress) {
   const GridEdges edges = flood.grid.Edges();
   CopyRepeatedEdges(grid, edges);
   CopyRepeatedEdges(flood.flow, edges);
+  flood.ReleaseOrder();  // the files read the flow codes and areas alone
   eighths.Finish();
   progress.End();
   return true;

@@ -37,7 +37,7 @@ struct Drainage {
   // Whether the storage could be had.
   bool Ok() const { return flood.Ok() && area.Data() != nullptr; }
 
-  Flood flood;            // the flow codes, with kLake, and the drainage order
+  Flood flood;            // the flow codes, with kLake
   Raster<uint32_t> area;  // points whose water passes through the point, itself included
   uint32_t riverArea;     // the area, in points, from which a point is a river; at least 1
 };
@@ -47,9 +47,9 @@ struct Drainage {
 // area, marks the lakes (kLake), then lowers each river point that was not filled by a depth that
 // grows with the square root of its area, never below the point it drains to and never from land (0
 // and above) into the sea. Filled points keep their spill level. Reports "Filling depressions",
-// then "Routing water" with a unit per eighth of the points. Returns false, with the grid unchanged
-// or part filled, when the memory for its working storage cannot be had. REQUIRES: drainage has the
-// grid's size and storage.
+// then "Routing water" with a unit per eighth of the points. Gives back the flood's order when
+// done. Returns false, with the grid unchanged or part filled, when the memory for its working
+// storage cannot be had. REQUIRES: drainage has the grid's size and storage.
 bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress);
 
 }  // namespace zelvo

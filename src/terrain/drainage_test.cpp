@@ -21,22 +21,27 @@ void Load(HeightGrid& grid, const std::vector<std::vector<float>>& rows) {
   }
 }
 
-// A valley draining west to the sea through a lake, every point a river (a threshold of 1): each
-// bed is carved by 0.004 x the square root of its area, but never from land into the sea, nor
-// below the point it drains to, which only the lake can be; the lake keeps its level.
-TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
+// A valley between walls, draining west to the sea through a lake at (4, 1); the map wraps top to
+// bottom (the last row repeats the first), so that its walls drain into the valley.
+void LoadValley(HeightGrid& grid) {
   constexpr float S = -1.0f;
-  HeightGrid grid(7, 4);
   Load(grid, {{S, .9f, .9f, .9f, .9f, .9f, .9f},
               {S, .01f, .03f, .05f, .04f, .052f, .9f},
               {S, .9f, .9f, .9f, .9f, .9f, .9f},
               {S, .9f, .9f, .9f, .9f, .9f, .9f}});
+}
+
+// The valley, every point a river (a threshold of 1): each bed is carved by 0.004 x the square root
+// of its area, but never from land into the sea, nor below the point it drains to, which only the
+// lake can be; the lake keeps its level.
+TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
+  HeightGrid grid(7, 4);
+  LoadValley(grid);
   Drainage drainage(7, 4, {false, true}, 1);
   ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
-  // The map wraps top to bottom, so that its walls drain into the valley; the east edge is an
-  // outlet. Along the middle row the areas are, from the east: (5, 1) drains itself and the wall
-  // points above and below it: 3; the lake (4, 1) adds itself and its wall points: 6; then 9, 12,
-  // and 13 (the walls beside the sea drain into it).
+  // The east edge is an outlet. Along the middle row the areas are, from the east: (5, 1) drains
+  // itself and the wall points above and below it: 3; the lake (4, 1) adds itself and its wall
+  // points: 6; then 9, 12, and 13 (the walls beside the sea drain into it).
   static const struct {
     uint32_t x;
     uint32_t area;
@@ -63,12 +68,8 @@ TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
     bool lake;
   } cases[] = {{1, true}, {9, true}, {10, false}, {300, false}};
   for (const auto& c : cases) {
-    constexpr float S = -1.0f;
     HeightGrid grid(7, 4);
-    Load(grid, {{S, .9f, .9f, .9f, .9f, .9f, .9f},
-                {S, .01f, .03f, .05f, .04f, .052f, .9f},
-                {S, .9f, .9f, .9f, .9f, .9f, .9f},
-                {S, .9f, .9f, .9f, .9f, .9f, .9f}});
+    LoadValley(grid);
     Drainage drainage(7, 4, {false, true}, c.riverArea);
     ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
     EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | (c.lake ? kLake : 0)) << c.riverArea;

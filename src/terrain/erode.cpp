@@ -76,7 +76,7 @@ void ApplyStreamPower(HeightGrid& grid, const Flood& flood, const Raster<uint32_
                       double erodibility) {
   float* height = grid.Data();
   const uint8_t* code = flood.flow.Data();
-  const uint32_t* order = flood.order.Data();
+  const uint32_t* order = flood.order.data();
   const double diagonal = std::sqrt(2.0);
   for (uint32_t k = 0; k < flood.drained; ++k) {
     const uint32_t i = order[k];

@@ -228,8 +228,14 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
   const WrappedGrid& grid = flood.grid;
   float* z = heights.Data();
   uint8_t* code = flood.flow.Data();
-  uint32_t* fifo = flood.order.Data();
   progress.Begin("Filling depressions");
+  try {
+    flood.order.resize(flood.flow.Count());
+  } catch (const std::bad_alloc&) {
+    progress.End();
+    return false;
+  }
+  uint32_t* fifo = flood.order.data();
   Eighths eighths(progress, grid.Count());
   std::memset(code, kUnvisited, flood.flow.Count());
   uint32_t sea = 0;
@@ -293,7 +299,7 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
   }
 
   SteepestDescent(z, grid, threads, code);
-  flood.drained = DrainageOrder(grid, code, flood.order.Data(), flood.order.Count());
+  flood.drained = DrainageOrder(grid, code, fifo, flood.order.size());
   CopyRepeatedEdges(heights, grid.Edges());
   CopyRepeatedEdges(flood.flow, grid.Edges());
   eighths.Finish();
@@ -307,7 +313,7 @@ void CountAreas(const Flood& flood, Raster<uint32_t>& area) {
   for (uint32_t y = 0; y < grid.Rows(); ++y) {
     std::fill(a + size_t{y} * grid.Width(), a + size_t{y} * grid.Width() + grid.Columns(), 1u);
   }
-  const uint32_t* order = flood.order.Data();
+  const uint32_t* order = flood.order.data();
   for (uint32_t k = flood.drained; k-- > 0;) {
     const uint32_t p = order[k];
     a[flood.Receiver(p)] += a[p];

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/memory.h"
 #include "core/progress.h"
 #include "core/raster.h"
 #include "core/wrapped_grid.h"
@@ -38,9 +39,9 @@ inline constexpr uint8_t kDirectionMask = 0x0F;
 // and row of a wrapped map are copies of the first.
 struct Flood {
   Flood(uint32_t width, uint32_t height, GridEdges edges)
-      : grid(width, height, edges), flow(width, height), order(width, height) {}
-  // Whether the storage could be had.
-  bool Ok() const { return flow.Data() != nullptr && order.Data() != nullptr; }
+      : grid(width, height, edges), flow(width, height) {}
+  // Whether the storage of the flow codes could be had; the order's is had by FloodHeights.
+  bool Ok() const { return flow.Data() != nullptr; }
 
   // The point that `point`, one of the map's own, drains to, or WrappedGrid::kNone for an outlet.
   uint32_t Receiver(uint32_t point) const {
@@ -52,9 +53,16 @@ struct Flood {
   Raster<uint8_t> flow;  // flow codes
   // The first `drained` entries: every point of the map's own that is not an outlet, each after the
   // point it drains to: from each outlet, depth first up the points that drain to it, so that a
-  // river and its branches come together in memory. Beyond them, working storage.
-  Raster<uint32_t> order;
+  // river and its branches come together in memory. Beyond them, working storage: a point for
+  // each point of the grid, kept for the next flood of the same grid; a caller done with the order
+  // may give it back (ReleaseOrder).
+  BlockVector<uint32_t> order;
   uint32_t drained = 0;
+
+  void ReleaseOrder() {
+    BlockVector<uint32_t>().swap(order);
+    drained = 0;
+  }
 };
 
 // The flood's rules, one for every fill mode:
@@ -73,7 +81,7 @@ struct Flood {
 // The heights rise, never fall; the sea is left as it is. Runs the steepest descent on up to
 // `threads` threads, with the same result on any number. Reports the step "Filling depressions"
 // with a unit per eighth of the points to `progress`. Returns false, with the heights part filled,
-// when the memory for the points waiting to spill cannot be had.
+// when the memory for the order or for the points waiting to spill cannot be had.
 // REQUIRES: flood.Ok(), of the size of `heights`.
 bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& flood,
                   Progress& progress);

@@ -175,7 +175,7 @@ void ExpectSoundFlood(const HeightGrid& before, const HeightGrid& filled, const 
   const WrappedGrid& grid = flood.grid;
   std::vector<int64_t> position(before.Count(), -1);
   for (uint32_t k = 0; k < flood.drained; ++k) {
-    const uint32_t p = flood.order.Data()[k];
+    const uint32_t p = flood.order[k];
     ASSERT_EQ(position[p], -1) << name;
     position[p] = k;
   }
