@@ -36,11 +36,11 @@ constexpr double kStepsPerStrength = 40.0;
 // talus, over the sum of the drops; 0 for the sea and where no drop exceeds the talus.
 inline float ThermalShare(const float* height, float here, const uint32_t* neighbour, int count,
                           float talus) {
-  if (here < 0.0f) return 0.0f;
+  if (!(here >= 0.0f)) return 0.0f;  // the sea, or NaN
   double largest = 0.0, total = 0.0;
   for (int k = 0; k < count; ++k) {
     const double drop = double{here} - height[neighbour[k]];
-    if (drop <= 0.0) continue;
+    if (!(drop > 0.0)) continue;  // not lower, or NaN
     largest = std::max(largest, drop);
     total += drop;
   }
@@ -82,7 +82,7 @@ void ApplyStreamPower(HeightGrid& grid, const Flood& flood, const Raster<uint32_
     const uint32_t i = order[k];
     const int d = code[i] & kDirectionMask;
     const uint32_t r = flood.grid.Neighbour(i, d);
-    const double base = height[r] < 0.0f ? 0.0 : double{height[r]};
+    const double base = !(height[r] >= 0.0f) ? 0.0 : double{height[r]};
     const double f = erodibility * std::sqrt(static_cast<double>(area.Data()[i])) /
                      (d < kSides ? 1.0 : diagonal);
     const double next = (double{height[i]} + f * base) / (1.0 + f);
@@ -152,7 +152,7 @@ bool ApplyThermal(HeightGrid& grid, float talus, GridEdges edges, unsigned threa
         float* out = to + size_t{y} * width;
         const bool inner = y > 0 && y + 1 < rows;
         for (uint32_t x = 0; x < columns; ++x) {
-          if (row[x] < 0.0f) {
+          if (!(row[x] >= 0.0f)) {
             out[x] = row[x];
           } else if (inner && x > 0 && x + 1 < columns) {
             const float heights[4] = {row[x - 1], row[x + 1], (row - width)[x], (row + width)[x]};
@@ -225,7 +225,7 @@ double ErosionScore(const HeightGrid& grid, GridEdges edges) {
   for (uint32_t y = 0; y < ring.Rows(); ++y) {
     for (uint32_t x = 0; x < ring.Columns(); ++x) {
       const uint32_t i = x + y * ring.Width();
-      if (height[i] < 0.0f) continue;
+      if (!(height[i] >= 0.0f)) continue;
       double steepest = 0.0;
       for (int k = 0; k < kSides; ++k) {
         const uint32_t n = ring.Neighbour(i, x, y, k);

@@ -1,8 +1,9 @@
 // Erosion of a finished height grid: water that gathers along the drainage cuts valleys (the
 // stream-power law, solved implicitly along the drainage order), and slopes steeper than a talus
 // angle shed material to their lower neighbours (thermal erosion). Only land is eroded: the sea
-// (heights below 0) is left as it is and no land point goes below 0, so the coast stays where it
-// was, point for point. Every step gives the same bits on any number of threads.
+// (heights below 0, and NaN, as in the flood) is left as it is and no land point goes below 0, so
+// the coast stays where it was, point for point. Every step gives the same bits on any number of
+// threads.
 #ifndef ZELVO_TERRAIN_ERODE_H_
 #define ZELVO_TERRAIN_ERODE_H_
 

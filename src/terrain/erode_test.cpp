@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "terrain/generate.h"
@@ -209,6 +210,19 @@ TEST(ErodeTest, KeepsTheCoastAndTheSeams) {
       if (c.vwrap) {
         ASSERT_EQ(grid.At(k, 128), grid.At(k, 0)) << "seed " << c.seed;
       }
+    }
+  }
+}
+
+TEST(ErodeTest, NotANumberCountsAsSea) {
+  // A NaN point keeps its bits and is where water leaves; no other point becomes NaN.
+  HeightGrid grid(65, 65);
+  MakeMap(grid, 7, 32, true, false, false);
+  grid.At(40, 30) = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(Erode(grid, kDefaultErosionStrength, 32, {}, 2, SilentProgress()));
+  for (uint32_t y = 0; y < 65; ++y) {
+    for (uint32_t x = 0; x < 65; ++x) {
+      EXPECT_EQ(std::isnan(grid.At(x, y)), x == 40 && y == 30) << x << "," << y;
     }
   }
 }
