@@ -217,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_make_map() {
   RunOptions oneThread = options;
   oneThread.parallelSaves = 1;
   Random random;
-  BuildTerrain(*page.grid, random, oneThread, options.seed, SilentProgress());
+  if (!BuildTerrain(*page.grid, random, oneThread, options.seed, SilentProgress())) return nullptr;
   // With /rivers, the water, made after the terrain and read by the pictures, as in a run.
   page.drainage.reset();
   if (options.riversEnabled) {

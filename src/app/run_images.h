@@ -30,7 +30,7 @@ bool GridSizeSupported(GridSize size);
 
 // Makes the terrain of one image in `grid`: reseeds `random` with `seed`, seeds the lattice,
 // copies the wrapped edges and runs the displacement with the options' roughness, reporting its
-// steps to `progress`.
+// steps to `progress`. Returns false when the memory for erosion cannot be had.
 // REQUIRES: grid has the size GridSizeOf(options).
 bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
                   Progress& progress);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/memory.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 #include "testing/recording_progress.h"
@@ -225,6 +226,16 @@ TEST(ErodeTest, NotANumberCountsAsSea) {
       EXPECT_EQ(std::isnan(grid.At(x, y)), x == 40 && y == 30) << x << "," << y;
     }
   }
+}
+
+TEST(ErodeTest, WithoutMemoryItSaysSo) {
+  // Its working grids cannot be had: false, not an exception.
+  HeightGrid grid(129, 129);
+  MakeMap(grid, 3, 32, true, false, false);
+  SetAllocationLimit(16384);
+  const bool eroded = Erode(grid, kDefaultErosionStrength, 32, {}, 2, SilentProgress());
+  SetAllocationLimit(UINT64_MAX);
+  EXPECT_FALSE(eroded);
 }
 
 TEST(ErodeTest, RaisesOlsensScoreOnEverySeed) {

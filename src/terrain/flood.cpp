@@ -96,7 +96,8 @@ class SpillQueue {
 bool IsSea(float height) { return !(height >= 0.0f); }  // below 0, or not a number
 
 // Seeds the flood: the sea first (reached, never worked from), then the land outlets and the land
-// beside the sea, in raster order. Returns the number of points seeded; the first `*sea` of them
+// beside the sea, in raster order. The one step that knows where water leaves the map: a flood of
+// a window of a larger map would seed its frame here, with the levels the map around it gives. Returns the number of points seeded; the first `*sea` of them
 // are the sea.
 uint32_t SeedOutlets(const float* z, const WrappedGrid& grid, uint8_t* code, uint32_t* fifo,
                      uint32_t* sea) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 #include "testing/recording_progress.h"
@@ -299,6 +301,17 @@ TEST(FloodTest, ALakeDrainsOverItsRim) {
     CountAreas(flood, area);
     EXPECT_EQ(area.At(3, 1), 4u) << NameOf(c.mode);
   }
+}
+
+TEST(FloodTest, WithoutMemoryForTheOrderItSaysSo) {
+  HeightGrid grid(129, 65);
+  std::fill(grid.Data(), grid.Data() + grid.Count(), 0.5f);
+  Flood flood(129, 65, {});
+  ASSERT_TRUE(flood.Ok());
+  SetAllocationLimit(16384);  // the flow codes' 8,385 bytes, not the order's 33,540
+  const bool flooded = FloodHeights(grid, FillMode::kFlatLakes, 1, flood, SilentProgress());
+  SetAllocationLimit(UINT64_MAX);
+  EXPECT_FALSE(flooded);
 }
 
 TEST(FloodTest, NotANumberCountsAsSea) {
