@@ -76,8 +76,8 @@ struct Flood {
 //   Of equally low waiting points, the last to wait goes first.
 // - Each point that is not an outlet then drains to its steepest neighbour below it, the drop
 //   divided by 1 or, on a diagonal, by the square root of 2; of equal slopes the first in the
-//   direction order. With none below (only on flats with kFlatLakes), to the neighbour that
-//   reached it.
+//   direction order. With none below (on flats with kFlatLakes, or beside a NaN), to the
+//   neighbour that reached it.
 // The heights rise, never fall; the sea is left as it is. Runs the steepest descent on up to
 // `threads` threads, with the same result on any number. Reports the step "Filling depressions"
 // with a unit per eighth of the points to `progress`. Returns false, with the heights part filled,
