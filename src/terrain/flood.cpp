@@ -97,8 +97,8 @@ bool IsSea(float height) { return !(height >= 0.0f); }  // below 0, or not a num
 
 // Seeds the flood: the sea first (reached, never worked from), then the land outlets and the land
 // beside the sea, in raster order. The one step that knows where water leaves the map: a flood of
-// a window of a larger map would seed its frame here, with the levels the map around it gives. Returns the number of points seeded; the first `*sea` of them
-// are the sea.
+// a window of a larger map would seed its frame here, with the levels the map around it gives.
+// Returns the number of points seeded; the first `*sea` of them are the sea.
 uint32_t SeedOutlets(const float* z, const WrappedGrid& grid, uint8_t* code, uint32_t* fifo,
                      uint32_t* sea) {
   const uint32_t width = grid.Width();
@@ -164,10 +164,10 @@ void SteepestDescent(const float* z, const WrappedGrid& grid, unsigned threads, 
         const auto consider = [&](int d, uint32_t q) {
           const double drop = level - z[q];
           const double slope = d < kSides ? drop : drop / kDiagonal;
-          if (slope > steepestSlope) {
-            steepestSlope = slope;
-            steepest = d;
-          }
+          // Written so that the compiler can pick without branching.
+          const bool steeper = slope > steepestSlope;
+          steepestSlope = steeper ? slope : steepestSlope;
+          steepest = steeper ? d : steepest;
         };
         if (grid.Inner(x, y)) {
           for (int d = 0; d < 8; ++d) consider(d, p + grid.Offset(d));
@@ -222,6 +222,61 @@ uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t* o
   return length;
 }
 
+// A priority flood (Barnes, Lehman and Mulla) in the variant of Zhou, Sun and Fu, which keeps
+// most points out of the priority queue. Every point reached so far has its final height, and so
+// has any point higher than a point reached: its own. Such points, and with flat lakes those a
+// lake floor reaches at or below its level (raised to it), go to a plain first-in first-out queue,
+// each once, in `fifo` from `head` (the points up to `tail` are seeded). A point of that queue with
+// a neighbour not yet reached and not higher waits in the priority queue, by its height: when it
+// is the lowest waiting, no unreached point can drain lower than through it, so its neighbours at
+// or below it are reached from it and raised. With the next float up, a raised point waits in the
+// priority queue at its raised level, since a lower waiting point may yet reach its neighbours
+// lower than it would. Each point reached flows back to the point that reached it until its
+// steepest descent is known. Throws std::bad_alloc when the queue cannot grow.
+template <FillMode kMode>
+void Spill(float* z, const WrappedGrid& grid, uint8_t* code, uint32_t* fifo, uint32_t head,
+           uint32_t tail, Eighths& eighths) {
+  constexpr bool kFlat = kMode == FillMode::kFlatLakes;
+  SpillQueue spills;
+  const auto reach = [&](uint32_t c, bool spilling) {
+    const float level = z[c];
+    const float raised = kFlat ? level : NextUp(level);
+    uint32_t n[8];
+    grid.Gather(c, n);
+    bool waits = false;
+    for (int d = 0; d < 8; ++d) {
+      const uint32_t q = n[d];
+      if (q == kNone || code[q] != kUnvisited) continue;
+      const float h = z[q];
+      const uint8_t back = static_cast<uint8_t>(Opposite(d));
+      if (h > level) {
+        code[q] = back;
+        fifo[tail++] = q;
+      } else if (spilling || (kFlat && (code[c] & kFilled) != 0)) {
+        const bool rises = h < raised;
+        code[q] = static_cast<uint8_t>(back | (rises ? kFilled : 0));
+        if (rises) z[q] = raised;
+        if (kFlat) {
+          fifo[tail++] = q;
+        } else {
+          spills.Push(q, raised);
+        }
+      } else {
+        waits = true;
+      }
+    }
+    if (waits) spills.Push(c, level);
+  };
+  for (;;) {
+    while (head < tail) {
+      if ((head & 0xFFF) == 0) eighths.At(head);
+      reach(fifo[head++], false);
+    }
+    if (spills.Empty()) break;
+    reach(spills.Pop(), true);
+  }
+}
+
 }  // namespace
 
 bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& flood,
@@ -240,59 +295,13 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
   Eighths eighths(progress, grid.Count());
   std::memset(code, kUnvisited, flood.flow.Count());
   uint32_t sea = 0;
-  uint32_t tail = SeedOutlets(z, grid, code, fifo, &sea);
+  const uint32_t tail = SeedOutlets(z, grid, code, fifo, &sea);
 
-  // A priority flood (Barnes, Lehman and Mulla) in the variant of Zhou, Sun and Fu, which keeps
-  // most points out of the priority queue. Every point reached so far has its final height, and
-  // so has any point higher than a point reached: its own. Such points, and with flat lakes those
-  // a lake floor reaches at or below its level (raised to it), go to a plain first-in first-out
-  // queue, each once, in the order's storage. A point of that queue with a neighbour not yet
-  // reached and not higher waits in the priority queue, by its height: when it is the lowest
-  // waiting, no unreached point can drain lower than through it, so its neighbours at or below it
-  // are reached from it and raised. With the next float up, a raised point waits in the priority
-  // queue at its raised level, since a lower waiting point may yet reach its neighbours lower than
-  // it would. Each point reached flows back to the point that reached it until its steepest
-  // descent is known.
-  const bool flat = mode == FillMode::kFlatLakes;
-  SpillQueue spills;
-  uint32_t head = sea;
-  const auto reach = [&](uint32_t c, bool spilling) {
-    const float level = z[c];
-    const float raised = flat ? level : NextUp(level);
-    uint32_t n[8];
-    grid.Gather(c, n);
-    bool waits = false;
-    for (int d = 0; d < 8; ++d) {
-      const uint32_t q = n[d];
-      if (q == kNone || code[q] != kUnvisited) continue;
-      const float h = z[q];
-      const uint8_t back = static_cast<uint8_t>(Opposite(d));
-      if (h > level) {
-        code[q] = back;
-        fifo[tail++] = q;
-      } else if (spilling || (flat && (code[c] & kFilled) != 0)) {
-        const bool rises = h < raised;
-        code[q] = static_cast<uint8_t>(back | (rises ? kFilled : 0));
-        if (rises) z[q] = raised;
-        if (flat) {
-          fifo[tail++] = q;
-        } else {
-          spills.Push(q, raised);
-        }
-      } else {
-        waits = true;
-      }
-    }
-    if (waits) spills.Push(c, level);
-  };
   try {
-    for (;;) {
-      while (head < tail) {
-        if ((head & 0xFFF) == 0) eighths.At(head);
-        reach(fifo[head++], false);
-      }
-      if (spills.Empty()) break;
-      reach(spills.Pop(), true);
+    if (mode == FillMode::kFlatLakes) {
+      Spill<FillMode::kFlatLakes>(z, grid, code, fifo, sea, tail, eighths);
+    } else {
+      Spill<FillMode::kNextFloatUp>(z, grid, code, fifo, sea, tail, eighths);
     }
   } catch (const std::bad_alloc&) {
     progress.End();
