@@ -33,16 +33,17 @@ constexpr int Opposite(int direction) {
   return direction < kSides ? direction ^ 1 : 11 - direction;
 }
 
-// The index `delta` points from index i along an axis of `count` points, the repeated last point
-// of a wrapped axis included: within the axis, that index; beyond its ends, across the seam where
-// the axis wraps (a ring of count - 1 points: a step west of the first point reaches the last but
-// one) and kNone where it does not. For the pictures and the displacement, which read the
-// repeated points too. REQUIRES: |delta| < count - 1 where the axis wraps.
-inline uint32_t AxisStep(uint32_t i, int64_t delta, uint32_t count, bool wrap) {
-  const int64_t j = int64_t{i} + delta;
-  if (j >= 0 && j < int64_t{count}) return static_cast<uint32_t>(j);
-  if (!wrap) return UINT32_MAX;
-  return static_cast<uint32_t>(j < 0 ? j + (count - 1) : j - (count - 1));
+// The index `distance` points before (AxisBack) or after (AxisOn) index i along an axis of `count`
+// points, the repeated last point of a wrapped axis included: within the axis, that index; beyond
+// its ends, across the seam where the axis wraps (a ring of count - 1 points: one point back from
+// the first is the last but one) and UINT32_MAX (kNone) where it does not. For the displacement
+// and the pictures, which read the repeated points too.
+// REQUIRES: distance < count - 1 where the axis wraps; i < count.
+inline uint32_t AxisBack(uint32_t i, uint32_t distance, uint32_t count, bool wrap) {
+  return i >= distance ? i - distance : wrap ? i + (count - 1) - distance : UINT32_MAX;
+}
+inline uint32_t AxisOn(uint32_t i, uint32_t distance, uint32_t count, bool wrap) {
+  return distance < count - i ? i + distance : wrap ? i + distance - (count - 1) : UINT32_MAX;
 }
 
 // The map's own points of a grid of width x height with the given edges, and their neighbours.
@@ -50,7 +51,7 @@ inline uint32_t AxisStep(uint32_t i, int64_t delta, uint32_t count, bool wrap) {
 class WrappedGrid {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;  // no neighbour: beyond an edge that does not wrap,
-                                                 // as AxisStep
+                                                 // as AxisBack and AxisOn
 
   WrappedGrid(uint32_t width, uint32_t height, GridEdges edges)
       : width_(width),

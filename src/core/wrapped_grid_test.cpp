@@ -70,7 +70,9 @@ TEST(WrappedGridTest, AxisStepsReadTheRepeatedPoint) {
       {7, 1, true, 8},       {2, -4, true, 6}, {6, 2, false, 8},     {8, -8, false, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AxisStep(c.i, c.delta, 9, c.wrap), c.expected)
+    const uint32_t distance = static_cast<uint32_t>(c.delta < 0 ? -c.delta : c.delta);
+    EXPECT_EQ(c.delta < 0 ? AxisBack(c.i, distance, 9, c.wrap) : AxisOn(c.i, distance, 9, c.wrap),
+              c.expected)
         << c.i << " by " << c.delta << (c.wrap ? " wrapped" : "");
   }
 }

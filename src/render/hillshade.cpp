@@ -41,8 +41,8 @@ void PadRow(float* row, uint32_t width, Pad pad) {
       break;
     case Pad::kWrap:
       // Columns 0 and width - 1 are the same points: the neighbours are columns width - 2 and 1.
-      row[0] = row[1 + AxisStep(0, -1, width, true)];
-      row[width + 1] = row[1 + AxisStep(width - 1, 1, width, true)];
+      row[0] = row[1 + AxisBack(0, 1, width, true)];
+      row[width + 1] = row[1 + AxisOn(width - 1, 1, width, true)];
       break;
   }
 }
@@ -222,8 +222,8 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
       const bool bottom = y == height - 1;
       float* const middle = raisedRow(y);
       const bool wrapRows = light.edges.verticalWrap;
-      const uint32_t northRow = AxisStep(y, -1, height, wrapRows);
-      const uint32_t southRow = AxisStep(y, 1, height, wrapRows);
+      const uint32_t northRow = AxisBack(y, 1, height, wrapRows);
+      const uint32_t southRow = AxisOn(y, 1, height, wrapRows);
       float* const north =
           northRow != WrappedGrid::kNone ? raisedRow(northRow) : rows.data() + 4 * stride;
       float* const south =

@@ -269,8 +269,8 @@ class MeshPicture final : public Picture {
   // map that wraps, where the first point and the last are the same.
   static void Neighbours(uint32_t i, uint32_t count, bool wraps, uint32_t* before, uint32_t* after,
                          double* steps) {
-    *before = AxisStep(i, -1, count, wraps);
-    *after = AxisStep(i, 1, count, wraps);
+    *before = AxisBack(i, 1, count, wraps);
+    *after = AxisOn(i, 1, count, wraps);
     if (*before == WrappedGrid::kNone) *before = i;
     if (*after == WrappedGrid::kNone) *after = i;
     *steps = (*before == i || *after == i) ? 1.0 : 2.0;

@@ -24,7 +24,7 @@ void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startA
               float factor, GridEdges edges, Progress& progress);
 
 // The mean of the points `distance` west, east, north and south of (x, y) that lie in the grid
-// or that wrapping supplies (AxisStep: columns on a ring of width - 1, rows on a ring of
+// or that wrapping supplies (AxisBack and AxisOn: columns on a ring of width - 1, rows on a ring of
 // height - 1). The sum is taken in float in that order and divided by the count, 3 or 4.
 float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t distance,
                         GridEdges edges);
