@@ -4,8 +4,8 @@ namespace zelvo {
 
 float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t distance,
                         GridEdges edges) {
-  // AxisBack and AxisOn of core/wrapped_grid.h, written out: the sums of this inner loop of the
-  // displacement are a tenth faster with the branches here.
+  // AxisBack and AxisOn of core/wrapped_grid.h, written out: in this inner loop of the
+  // displacement the branches that add at once measured a few per cent faster.
   const uint32_t lastX = grid.Width() - 1;
   const uint32_t lastY = grid.Height() - 1;
   const uint32_t d = distance;
