@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
   for (int seed = first; seed < first + seeds; ++seed) {
     random.Reseed(static_cast<uint32_t>(seed));
     zelvo::SeedLattice(grid, random, 4, 4, section, 0.0f, true, true);
-    zelvo::Generate(grid, random, section, 0.55f, 0.55f, false, false, zelvo::SilentProgress());
-    const double before = zelvo::ErosionScore(grid, false, false);
-    zelvo::Erode(grid, strength, section, false, false, 2, zelvo::SilentProgress());
-    const double after = zelvo::ErosionScore(grid, false, false);
+    zelvo::Generate(grid, random, section, 0.55f, 0.55f, {}, zelvo::SilentProgress());
+    const double before = zelvo::ErosionScore(grid, {});
+    zelvo::Erode(grid, strength, section, {}, 2, zelvo::SilentProgress());
+    const double after = zelvo::ErosionScore(grid, {});
     const double rise = 100.0 * (after / before - 1.0);
     if (rise < smallest) smallest = rise;
     std::printf("%d\t%.3f\t%.3f\t%+.1f\n", seed, before, after, rise);

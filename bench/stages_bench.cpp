@@ -35,7 +35,7 @@ void MakeTerrain(HeightGrid& grid, Random& random, uint32_t seed) {
   const uint32_t sections = (grid.Width() - 1) / kSection;
   random.Reseed(seed);
   SeedLattice(grid, random, sections, sections, kSection, 0.0f, true, true);
-  Generate(grid, random, kSection, 0.55f, 0.55f, false, false, SilentProgress());
+  Generate(grid, random, kSection, 0.55f, 0.55f, {}, SilentProgress());
 }
 
 void BM_RandomRange(benchmark::State& state) {
@@ -67,7 +67,7 @@ void BM_GenerateWindow(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
   const bool world = state.range(1) != 0;
   const uint32_t sections = world ? 4096 : (side - 1) / kSection;
-  const FieldShape shape{sections, sections, kSection, 0.55f, 0.0f, true, true, false, false};
+  const FieldShape shape{sections, sections, kSection, 0.55f, 0.0f, true, true, {}};
   const int64_t at = world ? int64_t{2048} * kSection : 0;
   HeightGrid grid(side, side);
   int32_t seed = 37;
@@ -87,7 +87,7 @@ void MakeIsland(HeightGrid& grid) {
   Random random;
   random.Reseed(37);
   SeedLattice(grid, random, 4, 4, section, 0.0f, true, true);
-  Generate(grid, random, section, 0.55f, 0.55f, false, false, SilentProgress());
+  Generate(grid, random, section, 0.55f, 0.55f, {}, SilentProgress());
 }
 
 // Erodes the same island at the default strength on two threads, from a copy of the terrain
@@ -105,7 +105,7 @@ void BM_Erode(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
     state.ResumeTiming();
-    Erode(grid, kDefaultErosionStrength, (side - 1) / 4, false, false, 2, SilentProgress());
+    Erode(grid, kDefaultErosionStrength, (side - 1) / 4, {}, 2, SilentProgress());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * grid.Count());

@@ -24,7 +24,7 @@ bool GridSizeSupported(GridSize size) {
          size.width * size.height <= kMaxGridPoints;
 }
 
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
                   Progress& progress) {
   const uint32_t w = static_cast<uint32_t>(options.widthInSections);
   const uint32_t h = static_cast<uint32_t>(options.heightInSections);
@@ -32,19 +32,16 @@ void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   random.Reseed(static_cast<uint32_t>(seed));
   SeedLattice(grid, random, w, h, S, options.waterLevel, options.seaLeftRight,
               options.seaTopBottom);
-  CopyWrappedEdges(grid, w, h, S, options.horizontalWrap, options.verticalWrap);
-  Generate(grid, random, S, options.roughness, options.roughness, options.horizontalWrap,
-           options.verticalWrap, progress);
+  const GridEdges edges{options.horizontalWrap, options.verticalWrap};
+  CopyWrappedEdges(grid, w, h, S, edges);
+  Generate(grid, random, S, options.roughness, options.roughness, edges, progress);
   // The island's margin first, so that erosion, which keeps every point on its side of the
   // coast, works on the coast the map will have.
   if (options.island) {
-    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, options.horizontalWrap,
-               options.verticalWrap);
+    MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, edges);
   }
-  if (options.erosionStrength > 0.0f) {
-    Erode(grid, options.erosionStrength, S, options.horizontalWrap, options.verticalWrap,
-          WorkThreads(options), progress);
-  }
+  return options.erosionStrength <= 0.0f ||
+         Erode(grid, options.erosionStrength, S, edges, WorkThreads(options), progress);
 }
 
 MapMaker::MapMaker(const RunOptions& options, uint32_t width, uint32_t height)
@@ -85,7 +82,10 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   colours_.reset();
   map_.reset();
   hillshade_.reset();
-  BuildTerrain(grid_, random_, options_, seed, progress);
+  if (!BuildTerrain(grid_, random_, options_, seed, progress)) {
+    *error = "not enough memory for the erosion of a map of " + Dimensions() + " points";
+    return nullptr;
+  }
   if (water_ != nullptr && !RouteWater(grid_, *water_, progress)) {
     *error = "not enough memory for the rivers of a map of " + Dimensions() + " points";
     return nullptr;
@@ -111,8 +111,7 @@ const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, P
                          options_.waterLevel,
                          options_.seaLeftRight,
                          options_.seaTopBottom,
-                         options_.horizontalWrap,
-                         options_.verticalWrap};
+                         {options_.horizontalWrap, options_.verticalWrap}};
   const int64_t x0 = int64_t{column} * world.tileSize, y0 = int64_t{row} * world.tileSize;
   const bool hWrap = options_.horizontalWrap, vWrap = options_.verticalWrap;
   // The light reads a point's eight neighbours: a tile that is lit is made with the points
@@ -138,7 +137,7 @@ const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, P
   }
   if (options_.island) {
     MakeIslandWindow(*heights, shape.sectionSize, options_.seaLeftRight, options_.seaTopBottom,
-                     hWrap, vWrap, x0 - left, y0 - top, shape.LastX() + 1, shape.LastY() + 1);
+                     shape.edges, x0 - left, y0 - top, shape.LastX() + 1, shape.LastY() + 1);
   }
   if (lit) {
     for (uint32_t y = 0; y < grid_.Height(); ++y) {

@@ -42,9 +42,9 @@ bool GridSizeSupported(GridSize size);
 
 // The steps of the heights, terrain to erosion: reseeds `random` with `seed`, seeds the lattice,
 // copies the wrapped edges and runs the displacement with the options' roughness, then makes the
-// island's margin and erodes as the options ask, reporting its steps to `progress`.
-// REQUIRES: grid has the size GridSizeOf(options).
-void BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
+// island's margin and erodes as the options ask, reporting its steps to `progress`. Returns false
+// when the memory for erosion cannot be had. REQUIRES: grid has the size GridSizeOf(options).
+bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, int32_t seed,
                   Progress& progress);
 
 class MapMaker {

@@ -25,7 +25,7 @@ Fingerprints Take(const MapData& map) {
   const std::shared_ptr<const ColourPng> colours = map.colours->Get(SilentProgress(), &error);
   EXPECT_NE(colours, nullptr) << error;
   return {Sha256Hex(map.grid.Data(), map.grid.Count() * sizeof(float)),
-          Sha256Hex(map.drainage->flow.Data(), map.drainage->flow.Count()),
+          Sha256Hex(map.drainage->flood.flow.Data(), map.drainage->flood.flow.Count()),
           Sha256Hex(shade->Data(), shade->Count()),
           Sha256Hex(colours->Pixels().Data(), colours->Pixels().Count() * sizeof(Colour))};
 }

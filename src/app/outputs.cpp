@@ -83,7 +83,7 @@ std::unique_ptr<Picture> FloatExr(const MapData& map, Progress& progress, std::s
 std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::string* error) {
   return MakeMesh(
       map.grid,
-      {MeshVerticalScale(map.options), map.options.horizontalWrap, map.options.verticalWrap},
+      {MeshVerticalScale(map.options), {map.options.horizontalWrap, map.options.verticalWrap}},
       [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
@@ -229,23 +229,25 @@ std::shared_ptr<const ColourPng> LazyColourMap::Get(Progress& progress, std::str
 
 const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error) {
   if (shade_ != nullptr) return shade_.get();
-  *error = "not enough memory for the hillshade";
+  const auto noMemory = [error] {
+    *error = "not enough memory for the hillshade";
+    return nullptr;
+  };
   std::unique_ptr<Raster<uint8_t>> shade(new (std::nothrow)
                                              Raster<uint8_t>(grid_.Width(), grid_.Height()));
-  if (shade == nullptr || shade->Data() == nullptr) return nullptr;
+  if (shade == nullptr || shade->Data() == nullptr) return noMemory();
   HillshadeLight light;
   light.zFactor = ZFactorOf(options_);
   light.azimuth = options_.azimuth;
   light.multidirectional = options_.multidirectional;
   if (relief_ == nullptr) {
-    light.wrapColumns = options_.horizontalWrap;
-    light.wrapRows = options_.verticalWrap;
+    light.edges = {options_.horizontalWrap, options_.verticalWrap};
     ComputeHillshade(grid_, light, *shade, progress, WorkThreads(options_));
   } else {
     // A tile: the light over its heights and their neighbours, which stand in for the wrap too,
     // then the tile's own window of it.
     Raster<uint8_t> wide(relief_->Width(), relief_->Height());
-    if (wide.Data() == nullptr) return nullptr;
+    if (wide.Data() == nullptr) return noMemory();
     ComputeHillshade(*relief_, light, wide, progress, WorkThreads(options_));
     for (uint32_t y = 0; y < shade->Height(); ++y) {
       std::copy_n(&wide.At(reliefX_, reliefY_ + y), shade->Width(), &shade->At(0, y));

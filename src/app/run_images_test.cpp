@@ -123,7 +123,7 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Render.png", 257, 257, 24,
        "55afeb6f0178549146560234a3d8a323cc0e31479662353505996a225bd36574"},
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Heightmap.png", 257, 257,
-       8, "23a87885719b1bdbe3db9fc92245327b4b5ac69e15985b1945ec069db01eaf41"},
+       8, "ca17527733b44be67c603335eb475b2cba539f390e2defae91b80d45e9e6ff26"},
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Rivers.png", 257, 257, 8,
        "ae172d189a0a4632cc5e5272d4b22d5cb7246da0004676591863b6e92b6bdcc6"},
       {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",

@@ -23,6 +23,26 @@ class Progress {
   virtual void Note(std::string_view line) = 0;
 };
 
+// Reports a unit of `progress` as each eighth of `total` pieces of work begins: a long step's
+// eight dots, whatever its size.
+class Eighths {
+ public:
+  Eighths(Progress& progress, unsigned long long total) : progress_(progress), total_(total) {}
+  // `done` pieces are done; never fewer than at the last call.
+  void At(unsigned long long done) {
+    while (units_ < 8 && done >= total_ * units_ / 8) {
+      progress_.Unit();
+      ++units_;
+    }
+  }
+  void Finish() { At(total_); }
+
+ private:
+  Progress& progress_;
+  unsigned long long total_;
+  unsigned long long units_ = 0;
+};
+
 // A Progress that shows nothing: for tests, benchmarks and quiet runs.
 Progress& SilentProgress();
 

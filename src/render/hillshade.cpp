@@ -40,8 +40,8 @@ void PadRow(float* row, uint32_t width, Pad pad) {
       break;
     case Pad::kWrap:
       // Columns 0 and width - 1 are the same points: the neighbours are columns width - 2 and 1.
-      row[0] = row[width - 1];
-      row[width + 1] = row[2];
+      row[0] = row[1 + AxisBack(0, 1, width, true)];
+      row[width + 1] = row[1 + AxisOn(width - 1, 1, width, true)];
       break;
   }
 }
@@ -214,18 +214,19 @@ void ComputeHillshade(const HeightGrid& grid, const HillshadeLight& light, Raste
       const bool top = y == 0;
       const bool bottom = y == height - 1;
       float* const middle = raisedRow(y);
-      float* const north = !top             ? raisedRow(y - 1)
-                           : light.wrapRows ? raisedRow(height - 2)
-                                            : rows.data() + 4 * stride;
-      float* const south = !bottom          ? raisedRow(y + 1)
-                           : light.wrapRows ? raisedRow(1)
-                                            : rows.data() + 5 * stride;
-      if (top && !light.wrapRows) ExtrapolatedRow(middle, south, width, north);
-      if (bottom && !light.wrapRows) ExtrapolatedRow(middle, north, width, south);
+      const bool wrapRows = light.edges.verticalWrap;
+      const uint32_t northRow = AxisBack(y, 1, height, wrapRows);
+      const uint32_t southRow = AxisOn(y, 1, height, wrapRows);
+      float* const north =
+          northRow != WrappedGrid::kNone ? raisedRow(northRow) : rows.data() + 4 * stride;
+      float* const south =
+          southRow != WrappedGrid::kNone ? raisedRow(southRow) : rows.data() + 5 * stride;
+      if (northRow == WrappedGrid::kNone) ExtrapolatedRow(middle, south, width, north);
+      if (southRow == WrappedGrid::kNone) ExtrapolatedRow(middle, north, width, south);
       // In a first or last row that has no row beyond it, the column beyond repeats the edge.
-      const Pad pad = light.wrapColumns                    ? Pad::kWrap
-                      : (top || bottom) && !light.wrapRows ? Pad::kRepeat
-                                                           : Pad::kExtrapolate;
+      const Pad pad = light.edges.horizontalWrap     ? Pad::kWrap
+                      : (top || bottom) && !wrapRows ? Pad::kRepeat
+                                                     : Pad::kExtrapolate;
       for (float* row : {north, middle, south}) PadRow(row, width, pad);
       // A point whose window is all at sea level (the sea, raised) is flat, 1 + 254 sin 45 with
       // either light: only the columns from two before the first height above 0 to the last one

@@ -11,6 +11,7 @@
 
 #include "core/progress.h"
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 #include "render/picture.h"
 
 namespace zelvo {
@@ -22,8 +23,7 @@ struct HillshadeLight {
   double zFactor = 1;             // vertical exaggeration, > 0
   double azimuth = 315;           // degrees clockwise from north: 315 is the upper left
   bool multidirectional = false;  // four lights (225, 270, 315, 360) weighted by the aspect
-  bool wrapColumns = false;       // the map wraps across its left and right edges
-  bool wrapRows = false;          // the map wraps across its top and bottom edges
+  GridEdges edges{};              // the edges across which the map wraps
 };
 
 // The sine and cosine of an angle in degrees, by the program's own reduction and polynomials:

@@ -105,8 +105,7 @@ TEST(HillshadeTest, WrappedEdgesTakeTheirNeighboursAcrossTheSeam) {
   const Heights grid{kW, kH, heights};
   for (const bool columns : {false, true}) {
     for (const bool rows : {false, true}) {
-      const HillshadeLight light{
-          .zFactor = 4, .azimuth = 300, .wrapColumns = columns, .wrapRows = rows};
+      const HillshadeLight light{.zFactor = 4, .azimuth = 300, .edges = {columns, rows}};
       // The same heights with column kW - 2 put before the first and column 1 after the last,
       // and likewise for the rows, wherever the map wraps.
       const uint32_t padX = columns ? 1 : 0, padY = rows ? 1 : 0;
@@ -158,7 +157,7 @@ TEST(HillshadeTest, SameLevelsOnAnyNumberOfThreads) {
     grid.Data()[i] = static_cast<float>(std::sin(i * 0.37) + std::cos(i * 0.011)) * 0.3f;
   }
   for (const bool wrap : {false, true}) {
-    const HillshadeLight light{.zFactor = 8, .wrapColumns = wrap, .wrapRows = wrap};
+    const HillshadeLight light{.zFactor = 8, .edges = {wrap, wrap}};
     Raster<uint8_t> one(grid.Width(), grid.Height()), many(grid.Width(), grid.Height());
     ComputeHillshade(grid, light, one, SilentProgress(), 1);
     for (const unsigned threads : {2u, 3u, 7u}) {

@@ -264,9 +264,10 @@ class MeshPicture final : public Picture {
   // map that wraps, where the first point and the last are the same.
   static void Neighbours(uint32_t i, uint32_t count, bool wraps, uint32_t* before, uint32_t* after,
                          double* steps) {
-    const bool across = wraps && count > 2;
-    *before = i > 0 ? i - 1 : (across ? count - 2 : i);
-    *after = i + 1 < count ? i + 1 : (across ? 1 : i);
+    *before = AxisBack(i, 1, count, wraps);
+    *after = AxisOn(i, 1, count, wraps);
+    if (*before == WrappedGrid::kNone) *before = i;
+    if (*after == WrappedGrid::kNone) *after = i;
     *steps = (*before == i || *after == i) ? 1.0 : 2.0;
   }
 
@@ -313,7 +314,7 @@ class MeshPicture final : public Picture {
     const uint32_t w = Width();
     uint32_t north, south;
     double zSteps;
-    Neighbours(z, Height(), settings_.verticalWrap, &north, &south, &zSteps);
+    Neighbours(z, Height(), settings_.edges.verticalWrap, &north, &south, &zSteps);
     const float* row = &heights_.At(0, z);
     const float* above = &heights_.At(0, north);
     const float* below = &heights_.At(0, south);
@@ -324,7 +325,7 @@ class MeshPicture final : public Picture {
     for (const uint32_t x : {uint32_t{0}, w - 1}) {
       uint32_t west, east;
       double xSteps;
-      Neighbours(x, w, settings_.horizontalWrap, &west, &east, &xSteps);
+      Neighbours(x, w, settings_.edges.horizontalWrap, &west, &east, &xSteps);
       Normal((static_cast<double>(row[east]) - row[west]) / xSteps,
              (static_cast<double>(below[x]) - above[x]) / zSteps, nx + x, ny + x, nz + x);
     }

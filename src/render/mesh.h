@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 #include "render/colour_png.h"
 #include "render/picture.h"
 
@@ -30,8 +31,7 @@ std::string MeshSizeRefusal(uint64_t width, uint64_t height);
 // How a mesh is made from the map.
 struct MeshSettings {
   float verticalScale;  // units of y per unit of height
-  bool horizontalWrap;  // the map wraps: the normals at the edges take the neighbours across
-  bool verticalWrap;
+  GridEdges edges;      // where the map wraps, the normals at the edges take the neighbours across
 };
 
 // Where a mesh's texture comes from: the colours of the map with their PNG, or null, with the

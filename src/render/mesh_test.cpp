@@ -48,7 +48,7 @@ TEST(MeshTest, FileHoldsTheGridAsGltfExpects) {
   std::copy(heights, heights + 12, grid.Data());
   std::string error;
   const std::unique_ptr<Picture> picture =
-      MakeMesh(grid, {2.0f, false, false}, RampTexture(grid), SilentProgress(), &error);
+      MakeMesh(grid, {2.0f, {}}, RampTexture(grid), SilentProgress(), &error);
   ASSERT_NE(picture, nullptr) << error;
   grid.Data()[0] = 99.0f;  // the picture holds its own copy
   const testing::TempFolder folder;

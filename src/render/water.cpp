@@ -15,12 +15,13 @@ void ForEachWaterPoint(const HeightGrid& grid, const Drainage& drainage, Progres
                        Plot plot) {
   const uint32_t width = grid.Width();
   const uint32_t height = grid.Height();
-  const bool hwrap = drainage.edges.horizontalWrap && width > 1;
-  const bool vwrap = drainage.edges.verticalWrap && height > 1;
-  const int64_t columns = hwrap ? width - 1 : width;
-  const int64_t rows = vwrap ? height - 1 : height;
+  const WrappedGrid& ring = drainage.flood.grid;
+  const bool hwrap = ring.Edges().horizontalWrap;
+  const bool vwrap = ring.Edges().verticalWrap;
+  const int64_t columns = ring.Columns();
+  const int64_t rows = ring.Rows();
   const float* z = grid.Data();
-  const uint8_t* code = drainage.flow.Data();
+  const uint8_t* code = drainage.flood.flow.Data();
   const uint32_t* area = drainage.area.Data();
 
   // A river over (x, y), one of the distinct points, and over its repeats.

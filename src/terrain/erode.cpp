@@ -1,10 +1,13 @@
 #include "terrain/erode.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "core/row_bands.h"
-#include "terrain/grid_ring.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -33,11 +36,11 @@ constexpr double kStepsPerStrength = 40.0;
 // talus, over the sum of the drops; 0 for the sea and where no drop exceeds the talus.
 inline float ThermalShare(const float* height, float here, const uint32_t* neighbour, int count,
                           float talus) {
-  if (here < 0.0f) return 0.0f;
+  if (!(here >= 0.0f)) return 0.0f;  // the sea, or NaN
   double largest = 0.0, total = 0.0;
   for (int k = 0; k < count; ++k) {
     const double drop = double{here} - height[neighbour[k]];
-    if (drop <= 0.0) continue;
+    if (!(drop > 0.0)) continue;  // not lower, or NaN
     largest = std::max(largest, drop);
     total += drop;
   }
@@ -69,54 +72,60 @@ uint32_t ErosionSteps(float strength) {
   return steps < 1.0 ? 1u : static_cast<uint32_t>(steps);
 }
 
-void ApplyStreamPower(HeightGrid& grid, const FlowRouting& drainage, double erodibility) {
+void ApplyStreamPower(HeightGrid& grid, const Flood& flood, const Raster<uint32_t>& area,
+                      double erodibility) {
   float* height = grid.Data();
-  const uint32_t width = grid.Width();
+  const uint8_t* code = flood.flow.Data();
+  const uint32_t* order = flood.order.data();
   const double diagonal = std::sqrt(2.0);
-  for (const uint32_t i : drainage.order) {
-    const uint32_t r = drainage.receiver[i];
-    if (r == i) continue;
-    const double base = height[r] < 0.0f ? 0.0 : double{height[r]};
-    const bool side = r % width == i % width || r / width == i / width;
-    const double f =
-        erodibility * std::sqrt(static_cast<double>(drainage.area[i])) / (side ? 1.0 : diagonal);
+  for (uint32_t k = 0; k < flood.drained; ++k) {
+    const uint32_t i = order[k];
+    const int d = code[i] & kDirectionMask;
+    const uint32_t r = flood.grid.Neighbour(i, d);
+    const double base = !(height[r] >= 0.0f) ? 0.0 : double{height[r]};
+    const double f = erodibility * std::sqrt(static_cast<double>(area.Data()[i])) /
+                     (d < kSides ? 1.0 : diagonal);
     const double next = (double{height[i]} + f * base) / (1.0 + f);
     height[i] = std::max(static_cast<float>(next), 0.0f);
   }
 }
 
-void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verticalWrap,
-                  unsigned threads, uint32_t steps, std::vector<float>& scratch) {
-  const GridRing ring = RingOf(grid, horizontalWrap, verticalWrap);
-  const size_t count = grid.Count();
-  const uint32_t width = ring.width;
-  const uint32_t columns = ring.columns;
-  scratch.resize(count);
+bool ApplyThermal(HeightGrid& grid, float talus, GridEdges edges, unsigned threads, uint32_t steps,
+                  HeightGrid& scratch) {
+  const WrappedGrid ring(grid.Width(), grid.Height(), edges);
+  const uint32_t width = ring.Width();
+  const uint32_t columns = ring.Columns();
+  const uint32_t rows = ring.Rows();
+  std::atomic<bool> failed{false};
   // Each step reads one set of heights and writes the other, the grid and the scratch in turn.
   // A band of rows goes row by row: first the share of each land point's surplus that goes per
   // unit of drop, for the row below (kept for three rows), then the new heights of the row from
   // the old ones, what a point loses and what its higher neighbours send it. A band works out
   // the shares of the rows beside it for itself, so bands read only the old heights.
   const float* from = grid.Data();
-  float* to = scratch.data();
+  float* to = scratch.Data();
   for (uint32_t step = 0; step < steps; ++step) {
-    ForRowBands(ring.rows, threads, 32, [&](uint32_t first, uint32_t end) {
-      std::vector<float> shares(size_t{3} * columns);
-      uint32_t cached[3] = {GridRing::kNone, GridRing::kNone, GridRing::kNone};
+    ForRowBands(rows, threads, 32, [&](uint32_t first, uint32_t end) {
+      const std::unique_ptr<float[]> shares(new (std::nothrow) float[size_t{3} * columns]);
+      if (shares == nullptr) {
+        failed = true;
+        return;
+      }
+      uint32_t cached[3] = {WrappedGrid::kNone, WrappedGrid::kNone, WrappedGrid::kNone};
       // The shares of row r, worked out unless kept; those of rows `keep` and `keepToo` stay.
       const auto sharesOf = [&](uint32_t r, uint32_t keep, uint32_t keepToo) -> const float* {
         int slot = 0;
         while (slot < 3 && cached[slot] != r) ++slot;
         if (slot < 3) return &shares[size_t{columns} * slot];
         slot = 0;
-        while (cached[slot] != GridRing::kNone &&
+        while (cached[slot] != WrappedGrid::kNone &&
                (cached[slot] == keep || cached[slot] == keepToo)) {
           ++slot;
         }
         cached[slot] = r;
         float* out = &shares[size_t{columns} * slot];
         const float* row = from + size_t{r} * width;
-        const bool inner = r > 0 && r + 1 < ring.rows;
+        const bool inner = r > 0 && r + 1 < rows;
         for (uint32_t x = 0; x < columns; ++x) {
           if (inner && x > 0 && x + 1 < columns) {
             const uint32_t n[4] = {x - 1 + r * width, x + 1 + r * width, x + (r - 1) * width,
@@ -125,22 +134,25 @@ void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verti
           } else {
             uint32_t n[4];
             int found = 0;
-            for (int k = 0; k < 4; ++k) found += ring.Neighbour(x, r, k, &n[found]) ? 1 : 0;
+            for (int k = 0; k < kSides; ++k) {
+              n[found] = ring.Neighbour(x + r * width, x, r, k);
+              found += n[found] != WrappedGrid::kNone ? 1 : 0;
+            }
             out[x] = ThermalShare(from, row[x], n, found, talus);
           }
         }
         return out;
       };
       for (uint32_t y = first; y < end; ++y) {
-        const uint32_t north = ring.row[0][y], south = ring.row[2][y];
+        const uint32_t north = ring.North(y), south = ring.South(y);
         const float* here = sharesOf(y, north, south);
-        const float* above = north == GridRing::kNone ? nullptr : sharesOf(north, y, south);
-        const float* below = south == GridRing::kNone ? nullptr : sharesOf(south, y, north);
+        const float* above = north == WrappedGrid::kNone ? nullptr : sharesOf(north, y, south);
+        const float* below = south == WrappedGrid::kNone ? nullptr : sharesOf(south, y, north);
         const float* row = from + size_t{y} * width;
         float* out = to + size_t{y} * width;
-        const bool inner = y > 0 && y + 1 < ring.rows;
+        const bool inner = y > 0 && y + 1 < rows;
         for (uint32_t x = 0; x < columns; ++x) {
-          if (row[x] < 0.0f) {
+          if (!(row[x] >= 0.0f)) {
             out[x] = row[x];
           } else if (inner && x > 0 && x + 1 < columns) {
             const float heights[4] = {row[x - 1], row[x + 1], (row - width)[x], (row + width)[x]};
@@ -149,9 +161,9 @@ void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verti
           } else {
             float heights[4], sent[4];
             int found = 0;
-            for (int k = 0; k < 4; ++k) {
-              uint32_t n;
-              if (!ring.Neighbour(x, y, k, &n)) continue;
+            for (int k = 0; k < kSides; ++k) {
+              const uint32_t n = ring.Neighbour(x + y * width, x, y, k);
+              if (n == WrappedGrid::kNone) continue;
               const uint32_t c = n % width, r = n / width;
               heights[found] = from[n];
               sent[found] = (r == y ? here : r == north ? above : below)[c];
@@ -168,48 +180,56 @@ void ApplyThermal(HeightGrid& grid, float talus, bool horizontalWrap, bool verti
   }
   if (from != grid.Data()) {
     float* out = grid.Data();
-    for (uint32_t y = 0; y < ring.rows; ++y) {
+    for (uint32_t y = 0; y < rows; ++y) {
       std::copy(from + size_t{y} * width, from + size_t{y} * width + columns,
                 out + size_t{y} * width);
     }
   }
-  CopyRingEdges(grid, ring);
+  CopyRepeatedEdges(grid, ring.Edges());
+  return !failed;
 }
 
-void Erode(HeightGrid& grid, float strength, uint32_t sectionSize, bool horizontalWrap,
-           bool verticalWrap, unsigned threads, Progress& progress) {
-  const GridRing ring = RingOf(grid, horizontalWrap, verticalWrap);
+bool Erode(HeightGrid& grid, float strength, uint32_t sectionSize, GridEdges edges,
+           unsigned threads, Progress& progress) {
   const float talus = static_cast<float>(kTalusPerSection / sectionSize);
-  FlowRouting drainage;
-  std::vector<float> scratch;
+  const uint32_t width = grid.Width(), height = grid.Height();
+  Flood flood(width, height, edges);
+  Raster<uint32_t> area(width, height);
+  HeightGrid filled(width, height);  // the heights the water is routed on, then the thermal scratch
+  if (!flood.Ok() || area.Data() == nullptr || filled.Data() == nullptr) return false;
   progress.Begin("Eroding");
   const uint32_t steps = ErosionSteps(strength);
-  for (uint32_t step = 0; step < steps; ++step) {
+  bool ok = true;
+  for (uint32_t step = 0; step < steps && ok; ++step) {
     progress.Unit();
     if (step % kStepsPerRouting == 0) {
-      RouteFlow(grid, horizontalWrap, verticalWrap, threads, drainage);
+      std::copy(grid.Data(), grid.Data() + grid.Count(), filled.Data());
+      ok = FloodHeights(filled, FillMode::kNextFloatUp, threads, flood, SilentProgress());
+      if (!ok) break;
+      CountAreas(flood, area);
     }
-    ApplyStreamPower(grid, drainage, kErodibility);
-    CopyRingEdges(grid, ring);
-    ApplyThermal(grid, talus, horizontalWrap, verticalWrap, threads, kThermalPerStep, scratch);
+    ApplyStreamPower(grid, flood, area, kErodibility);
+    CopyRepeatedEdges(grid, flood.grid.Edges());
+    ok = ApplyThermal(grid, talus, edges, threads, kThermalPerStep, filled);
   }
   progress.End();
+  return ok;
 }
 
-double ErosionScore(const HeightGrid& grid, bool horizontalWrap, bool verticalWrap) {
-  const GridRing ring = RingOf(grid, horizontalWrap, verticalWrap);
+double ErosionScore(const HeightGrid& grid, GridEdges edges) {
+  const WrappedGrid ring(grid.Width(), grid.Height(), edges);
   const float* height = grid.Data();
   // Sums in a fixed order, in double, over the map's own points.
   double sum = 0.0, squares = 0.0;
   uint64_t count = 0;
-  for (uint32_t y = 0; y < ring.rows; ++y) {
-    for (uint32_t x = 0; x < ring.columns; ++x) {
-      const uint32_t i = x + y * ring.width;
-      if (height[i] < 0.0f) continue;
+  for (uint32_t y = 0; y < ring.Rows(); ++y) {
+    for (uint32_t x = 0; x < ring.Columns(); ++x) {
+      const uint32_t i = x + y * ring.Width();
+      if (!(height[i] >= 0.0f)) continue;
       double steepest = 0.0;
-      for (int k = 0; k < 4; ++k) {
-        uint32_t n;
-        if (ring.Neighbour(x, y, k, &n)) {
+      for (int k = 0; k < kSides; ++k) {
+        const uint32_t n = ring.Neighbour(i, x, y, k);
+        if (n != WrappedGrid::kNone) {
           steepest = std::max(steepest, std::fabs(double{height[i]} - height[n]));
         }
       }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "core/memory.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
 #include "testing/recording_progress.h"
@@ -20,9 +22,23 @@ void MakeMap(HeightGrid& grid, uint32_t seed, uint32_t section, bool sea, bool h
   Random random;
   random.Reseed(seed);
   SeedLattice(grid, random, w, h, section, 0.0f, sea, sea);
-  CopyWrappedEdges(grid, w, h, section, hwrap, vwrap);
-  Generate(grid, random, section, 0.55f, 0.55f, hwrap, vwrap, SilentProgress());
+  CopyWrappedEdges(grid, w, h, section, {hwrap, vwrap});
+  Generate(grid, random, section, 0.55f, 0.55f, {hwrap, vwrap}, SilentProgress());
 }
+
+// The water of `grid` as Erode routes it: the flood with the next float up on a copy, and the
+// drainage areas.
+struct Water {
+  Water(const HeightGrid& grid, GridEdges edges = {})
+      : flood(grid.Width(), grid.Height(), edges), area(grid.Width(), grid.Height()) {
+    HeightGrid filled(grid.Width(), grid.Height());
+    std::copy(grid.Data(), grid.Data() + grid.Count(), filled.Data());
+    EXPECT_TRUE(FloodHeights(filled, FillMode::kNextFloatUp, 1, flood, SilentProgress()));
+    CountAreas(flood, area);
+  }
+  Flood flood;
+  Raster<uint32_t> area;
+};
 
 std::vector<uint32_t> Bits(const HeightGrid& grid) {
   std::vector<uint32_t> bits;
@@ -47,18 +63,17 @@ void MakeValley(HeightGrid& grid) {
 TEST(ErodeTest, StreamPowerCutsWhereTheWaterGathers) {
   HeightGrid grid(21, 30);
   MakeValley(grid);
-  FlowRouting drainage;
-  RouteFlow(grid, false, false, 1, drainage);
+  const Water water(grid);
   HeightGrid before(21, 30);
   std::copy(grid.Data(), grid.Data() + grid.Count(), before.Data());
-  ApplyStreamPower(grid, drainage, 0.05);
+  ApplyStreamPower(grid, water.flood, water.area, 0.05);
   for (uint32_t y = 1; y + 2 < grid.Height(); ++y) {
     // The middle column drains everything above it and loses most; every point loses something
     // and stays above its own receiver; the row's lowest point is still the middle.
     const double middleCut = before.At(10, y) - grid.At(10, y);
     for (uint32_t x = 1; x + 1 < grid.Width(); ++x) {
       EXPECT_LT(grid.At(x, y), before.At(x, y)) << x << "," << y;
-      const uint32_t r = drainage.receiver[x + y * grid.Width()];
+      const uint32_t r = water.flood.Receiver(x + y * grid.Width());
       EXPECT_GT(grid.At(x, y), grid.Data()[r]) << x << "," << y;
       // Near the crest no water has gathered yet; beside the channel the sides follow it down.
       if (y < 10 || (x > 7 && x < 13)) continue;
@@ -78,16 +93,15 @@ TEST(ErodeTest, StreamPowerFollowsTheLaw) {
   // gives exactly h / (1 + K sqrt(A) / distance): A the points drained, distance 1 or sqrt 2.
   HeightGrid grid(21, 30);
   MakeValley(grid);
-  FlowRouting drainage;
-  RouteFlow(grid, false, false, 2, drainage);
+  const Water water(grid);
   const float middle = grid.At(10, 28);
   const float side = grid.At(3, 28);
-  const uint32_t middleArea = drainage.area[10 + 28 * 21];
-  const uint32_t sideArea = drainage.area[3 + 28 * 21];
-  const bool sideDiagonal = drainage.receiver[3 + 28 * 21] != 3 + 29 * 21;
+  const uint32_t middleArea = water.area.Data()[10 + 28 * 21];
+  const uint32_t sideArea = water.area.Data()[3 + 28 * 21];
+  const bool sideDiagonal = water.flood.Receiver(3 + 28 * 21) != 3 + 29 * 21;
   EXPECT_GT(middleArea, 19u * 28u / 2);  // most of the plane (its edges are outlets)
-  EXPECT_EQ(drainage.receiver[10 + 28 * 21], 10u + 29u * 21u);
-  ApplyStreamPower(grid, drainage, 0.5);
+  EXPECT_EQ(water.flood.Receiver(10 + 28 * 21), 10u + 29u * 21u);
+  ApplyStreamPower(grid, water.flood, water.area, 0.5);
   EXPECT_FLOAT_EQ(grid.At(10, 28),
                   middle / (1.0 + 0.5 * std::sqrt(static_cast<double>(middleArea))));
   EXPECT_FLOAT_EQ(grid.At(3, 28), side / (1.0 + 0.5 * std::sqrt(static_cast<double>(sideArea)) /
@@ -102,14 +116,13 @@ TEST(ErodeTest, StreamPowerFillsABasinUpToItsRim) {
     for (uint32_t x = 0; x < 9; ++x) grid.At(x, y) = x == 8 ? -0.2f : 0.3f + 0.01f * (8 - x);
   }
   grid.At(4, 4) = 0.1f;
-  FlowRouting drainage;
-  RouteFlow(grid, false, false, 1, drainage);
-  const uint32_t rim = drainage.receiver[4 + 4 * 9];
+  const Water water(grid);
+  const uint32_t rim = water.flood.Receiver(4 + 4 * 9);
   float previous = 0.1f;
   for (const double erodibility : {0.02, 0.1, 0.3}) {
     HeightGrid copy(9, 9);
     std::copy(grid.Data(), grid.Data() + grid.Count(), copy.Data());
-    ApplyStreamPower(copy, drainage, erodibility);
+    ApplyStreamPower(copy, water.flood, water.area, erodibility);
     EXPECT_GT(copy.At(4, 4), previous) << erodibility;  // the more water, the more fill
     EXPECT_LT(copy.At(4, 4), copy.Data()[rim]) << erodibility;
     previous = copy.At(4, 4);
@@ -127,8 +140,8 @@ TEST(ErodeTest, ThermalErosionLeavesNoSlopeAboveTheTalus) {
     }
   }
   const float talus = 0.02f;
-  std::vector<float> scratch;
-  ApplyThermal(grid, talus, false, false, 2, 3000, scratch);
+  HeightGrid scratch(33, 33);
+  ASSERT_TRUE(ApplyThermal(grid, talus, {}, 2, 3000, scratch));
   double steepest = 0.0;
   for (uint32_t y = 0; y < 33; ++y) {
     for (uint32_t x = 0; x + 1 < 33; ++x) {
@@ -150,7 +163,8 @@ TEST(ErodeTest, SameBitsOnAnyNumberOfThreads) {
     for (const unsigned threads : {1u, 2u, 3u, 8u}) {
       HeightGrid grid(129, 129);
       MakeMap(grid, 5, 32, c.sea, c.hwrap, c.vwrap);
-      Erode(grid, kDefaultErosionStrength, 32, c.hwrap, c.vwrap, threads, SilentProgress());
+      ASSERT_TRUE(
+          Erode(grid, kDefaultErosionStrength, 32, {c.hwrap, c.vwrap}, threads, SilentProgress()));
       if (first.empty()) {
         first = Bits(grid);
       } else {
@@ -177,7 +191,7 @@ TEST(ErodeTest, KeepsTheCoastAndTheSeams) {
     HeightGrid grid(129, 129);
     MakeMap(grid, c.seed, 32, c.sea, c.hwrap, c.vwrap);
     RecordingProgress progress;
-    Erode(grid, 0.25f, 32, c.hwrap, c.vwrap, 2, progress);
+    ASSERT_TRUE(Erode(grid, 0.25f, 32, {c.hwrap, c.vwrap}, 2, progress));
     EXPECT_EQ(progress.text, "Eroding" + std::string(10, '.') + "\n");
     size_t changed = 0;
     for (size_t i = 0; i < grid.Count(); ++i) {
@@ -201,15 +215,38 @@ TEST(ErodeTest, KeepsTheCoastAndTheSeams) {
   }
 }
 
+TEST(ErodeTest, NotANumberCountsAsSea) {
+  // A NaN point keeps its bits and is where water leaves; no other point becomes NaN.
+  HeightGrid grid(65, 65);
+  MakeMap(grid, 7, 32, true, false, false);
+  grid.At(40, 30) = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(Erode(grid, kDefaultErosionStrength, 32, {}, 2, SilentProgress()));
+  for (uint32_t y = 0; y < 65; ++y) {
+    for (uint32_t x = 0; x < 65; ++x) {
+      EXPECT_EQ(std::isnan(grid.At(x, y)), x == 40 && y == 30) << x << "," << y;
+    }
+  }
+}
+
+TEST(ErodeTest, WithoutMemoryItSaysSo) {
+  // Its working grids cannot be had: false, not an exception.
+  HeightGrid grid(129, 129);
+  MakeMap(grid, 3, 32, true, false, false);
+  SetAllocationLimit(16384);
+  const bool eroded = Erode(grid, kDefaultErosionStrength, 32, {}, 2, SilentProgress());
+  SetAllocationLimit(UINT64_MAX);
+  EXPECT_FALSE(eroded);
+}
+
 TEST(ErodeTest, RaisesOlsensScoreOnEverySeed) {
   // Eroded land has flat valley floors and steep sides: the spread of its steepest drops over
   // their mean rises by a quarter at least. Maps of 2 x 2 default sections, for time.
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     HeightGrid grid(513, 513);
     MakeMap(grid, seed, 256, true, false, false);
-    const double before = ErosionScore(grid, false, false);
-    Erode(grid, kDefaultErosionStrength, 256, false, false, 2, SilentProgress());
-    EXPECT_GE(ErosionScore(grid, false, false), 1.25 * before) << "seed " << seed;
+    const double before = ErosionScore(grid, {});
+    ASSERT_TRUE(Erode(grid, kDefaultErosionStrength, 256, {}, 2, SilentProgress()));
+    EXPECT_GE(ErosionScore(grid, {}), 1.25 * before) << "seed " << seed;
   }
 }
 
@@ -218,16 +255,16 @@ TEST(ErodeTest, ScoreOfSimpleGrids) {
   // cliff, its drops mostly 0 and a few large, scores high.
   HeightGrid grid(8, 8);
   std::fill(grid.Data(), grid.Data() + grid.Count(), 0.5f);
-  EXPECT_EQ(ErosionScore(grid, false, false), 0.0);
+  EXPECT_EQ(ErosionScore(grid, {}), 0.0);
   for (uint32_t y = 0; y < 8; ++y) {
     for (uint32_t x = 0; x < 8; ++x) grid.At(x, y) = 0.1f * x;
   }
-  EXPECT_NEAR(ErosionScore(grid, false, false), 0.0, 1e-6);
+  EXPECT_NEAR(ErosionScore(grid, {}), 0.0, 1e-6);
   for (uint32_t y = 0; y < 8; ++y) {
     for (uint32_t x = 0; x < 8; ++x) grid.At(x, y) = x < 4 ? 0.25f : 0.75f;
   }
   // 16 of 64 points drop 0.5, the rest 0: mean 0.125, deviation sqrt(3) x 0.125.
-  EXPECT_NEAR(ErosionScore(grid, false, false), std::sqrt(3.0), 1e-9);
+  EXPECT_NEAR(ErosionScore(grid, {}), std::sqrt(3.0), 1e-9);
 }
 
 TEST(ErodeTest, StepsFollowTheStrength) {

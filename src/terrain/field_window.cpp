@@ -112,8 +112,8 @@ bool GenerateWindow(Raster<float>& window, int32_t seed, const FieldShape& shape
   const int64_t S = shape.sectionSize;
   const int64_t lastX = static_cast<int64_t>(shape.LastX());
   const int64_t lastY = static_cast<int64_t>(shape.LastY());
-  const bool hWrap = shape.horizontalWrap;
-  const bool vWrap = shape.verticalWrap;
+  const bool hWrap = shape.edges.horizontalWrap;
+  const bool vWrap = shape.edges.verticalWrap;
 
   std::vector<Level> levels;
   uint32_t draw = (shape.widthInSections + 1u) * (shape.heightInSections + 1u);

@@ -11,6 +11,7 @@
 
 #include "core/progress.h"
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -23,8 +24,7 @@ struct FieldShape {
   float waterLevel = 0.0f;
   bool seaLeftRight = true;
   bool seaTopBottom = true;
-  bool horizontalWrap = false;
-  bool verticalWrap = false;
+  GridEdges edges = {};
 
   // The map's last column and row: widthInSections (heightInSections) x sectionSize.
   uint64_t LastX() const { return uint64_t{widthInSections} * sectionSize; }

@@ -17,8 +17,8 @@ std::string Describe(const FieldShape& f) {
   std::ostringstream out;
   out << f.widthInSections << "x" << f.heightInSections << " of " << f.sectionSize << " roughness "
       << f.roughness << " waterlevel " << f.waterLevel << (f.seaLeftRight ? " sea-lr" : "")
-      << (f.seaTopBottom ? " sea-tb" : "") << (f.horizontalWrap ? " hwrap" : "")
-      << (f.verticalWrap ? " vwrap" : "");
+      << (f.seaTopBottom ? " sea-tb" : "") << (f.edges.horizontalWrap ? " hwrap" : "")
+      << (f.edges.verticalWrap ? " vwrap" : "");
   return out.str();
 }
 
@@ -28,10 +28,8 @@ void WholeMap(HeightGrid& grid, int32_t seed, const FieldShape& f) {
   random.Reseed(static_cast<uint32_t>(seed));
   SeedLattice(grid, random, f.widthInSections, f.heightInSections, f.sectionSize, f.waterLevel,
               f.seaLeftRight, f.seaTopBottom);
-  CopyWrappedEdges(grid, f.widthInSections, f.heightInSections, f.sectionSize, f.horizontalWrap,
-                   f.verticalWrap);
-  Generate(grid, random, f.sectionSize, f.roughness, f.roughness, f.horizontalWrap, f.verticalWrap,
-           SilentProgress());
+  CopyWrappedEdges(grid, f.widthInSections, f.heightInSections, f.sectionSize, f.edges);
+  Generate(grid, random, f.sectionSize, f.roughness, f.roughness, f.edges, SilentProgress());
 }
 
 // Where the window's points lie on the map: around the ring on an axis that wraps.
@@ -47,23 +45,24 @@ uint32_t OnMap(int64_t v, bool wrap, uint64_t last) {
 // level), and section sizes from 1 (the lattice alone) up.
 TEST(FieldWindowTest, EveryWindowEqualsTheWholeMapThere) {
   static const FieldShape shapes[] = {
-      {1, 1, 2, 0.55f, 0.0f, true, true, false, false},
-      {3, 2, 8, 0.55f, 0.0f, true, true, false, false},
-      {2, 3, 16, 0.62f, 0.1f, true, false, false, false},
-      {3, 2, 8, 0.55f, 0.0f, false, true, true, false},
-      {2, 3, 8, 0.5f, -0.2f, false, false, false, true},
-      {3, 3, 8, 0.55f, 0.0f, false, false, true, true},
-      {1, 1, 16, 0.55f, 0.0f, true, true, true, true},  // the ring one section round
-      {1, 2, 4, -0.7f, 0.0f, true, true, true, false},
-      {4, 3, 1, 0.55f, 0.3f, true, true, false, false},  // no level: every point a corner
-      {2, 2, 32, 0.0f, 0.0f, false, true, false, false},
+      {1, 1, 2, 0.55f, 0.0f, true, true, {false, false}},
+      {3, 2, 8, 0.55f, 0.0f, true, true, {false, false}},
+      {2, 3, 16, 0.62f, 0.1f, true, false, {false, false}},
+      {3, 2, 8, 0.55f, 0.0f, false, true, {true, false}},
+      {2, 3, 8, 0.5f, -0.2f, false, false, {false, true}},
+      {3, 3, 8, 0.55f, 0.0f, false, false, {true, true}},
+      {1, 1, 16, 0.55f, 0.0f, true, true, {true, true}},  // the ring one section round
+      {1, 2, 4, -0.7f, 0.0f, true, true, {true, false}},
+      {4, 3, 1, 0.55f, 0.3f, true, true, {false, false}},  // no level: every point a corner
+      {2, 2, 32, 0.0f, 0.0f, false, true, {false, false}},
   };
   for (const FieldShape& f : shapes) {
     const uint32_t W = static_cast<uint32_t>(f.LastX()) + 1,
                    H = static_cast<uint32_t>(f.LastY()) + 1;
     HeightGrid whole(W, H);
     WholeMap(whole, 37, f);
-    const int64_t ringW = f.horizontalWrap ? W - 1 : 0, ringH = f.verticalWrap ? H - 1 : 0;
+    const int64_t ringW = f.edges.horizontalWrap ? W - 1 : 0,
+                  ringH = f.edges.verticalWrap ? H - 1 : 0;
     const struct {
       int64_t x0, y0;
       uint32_t width, height;
@@ -82,15 +81,15 @@ TEST(FieldWindowTest, EveryWindowEqualsTheWholeMapThere) {
     };
     for (const auto& r : windows) {
       if (r.width == 0 || r.height == 0) continue;
-      if (!f.horizontalWrap && (r.x0 < 0 || r.x0 + r.width > W)) continue;
-      if (!f.verticalWrap && (r.y0 < 0 || r.y0 + r.height > H)) continue;
+      if (!f.edges.horizontalWrap && (r.x0 < 0 || r.x0 + r.width > W)) continue;
+      if (!f.edges.verticalWrap && (r.y0 < 0 || r.y0 + r.height > H)) continue;
       HeightGrid window(r.width, r.height);
       ASSERT_TRUE(GenerateWindow(window, 37, f, r.x0, r.y0, SilentProgress()));
       int wrong = 0;
       for (uint32_t y = 0; y < r.height && wrong < 3; ++y) {
         for (uint32_t x = 0; x < r.width && wrong < 3; ++x) {
-          const uint32_t mx = OnMap(r.x0 + x, f.horizontalWrap, f.LastX());
-          const uint32_t my = OnMap(r.y0 + y, f.verticalWrap, f.LastY());
+          const uint32_t mx = OnMap(r.x0 + x, f.edges.horizontalWrap, f.LastX());
+          const uint32_t my = OnMap(r.y0 + y, f.edges.verticalWrap, f.LastY());
           if (std::bit_cast<uint32_t>(window.At(x, y)) !=
               std::bit_cast<uint32_t>(whole.At(mx, my))) {
             ADD_FAILURE() << Describe(f) << ": window at " << r.x0 << "," << r.y0 << " of "
@@ -108,7 +107,7 @@ TEST(FieldWindowTest, EveryWindowEqualsTheWholeMapThere) {
 // of half its size inside it, and the tile beside it shares its edge column: every draw is
 // reached by its number in the world's order, beyond 2^32 of them.
 TEST(FieldWindowTest, TileOfAHugeWorldEqualsTheSmallerTilesInside) {
-  const FieldShape world{4096, 4096, 256, 0.55f, 0.0f, true, true, false, false};
+  const FieldShape world{4096, 4096, 256, 0.55f, 0.0f, true, true, {false, false}};
   const int64_t x0 = 1024 * 517, y0 = 1024 * 300;
   HeightGrid big(1025, 1025);
   ASSERT_TRUE(GenerateWindow(big, 5, world, x0, y0, SilentProgress()));

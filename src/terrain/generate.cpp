@@ -3,7 +3,9 @@
 namespace zelvo {
 
 float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t distance,
-                        bool horizontalWrap, bool verticalWrap) {
+                        GridEdges edges) {
+  // AxisBack and AxisOn of core/wrapped_grid.h, written out: in this inner loop of the
+  // displacement the branches that add at once measured a few per cent faster.
   const uint32_t lastX = grid.Width() - 1;
   const uint32_t lastY = grid.Height() - 1;
   const uint32_t d = distance;
@@ -11,29 +13,29 @@ float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t
   unsigned n = 0;
   if (x >= d) {
     total += grid.At(x - d, y), ++n;
-  } else if (horizontalWrap) {
+  } else if (edges.horizontalWrap) {
     total += grid.At(x + lastX - d, y), ++n;
   }
   if (x + d <= lastX) {
     total += grid.At(x + d, y), ++n;
-  } else if (horizontalWrap) {
+  } else if (edges.horizontalWrap) {
     total += grid.At(x + d - lastX, y), ++n;
   }
   if (y >= d) {
     total += grid.At(x, y - d), ++n;
-  } else if (verticalWrap) {
+  } else if (edges.verticalWrap) {
     total += grid.At(x, y + lastY - d), ++n;
   }
   if (y + d <= lastY) {
     total += grid.At(x, y + d), ++n;
-  } else if (verticalWrap) {
+  } else if (edges.verticalWrap) {
     total += grid.At(x, y + d - lastY), ++n;
   }
   return total / static_cast<float>(n);
 }
 
 void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startAmplitude,
-              float factor, bool horizontalWrap, bool verticalWrap, Progress& progress) {
+              float factor, GridEdges edges, Progress& progress) {
   progress.Begin("Generating");
   const uint32_t lastX = grid.Width() - 1;
   const uint32_t lastY = grid.Height() - 1;
@@ -58,8 +60,7 @@ void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startA
 
     // Square step: the west and north edge midpoints of every cell, then the row's east border.
     const auto displaced = [&](uint32_t x, uint32_t y) {
-      return AverageNeighbours(grid, x, y, d, horizontalWrap, verticalWrap) +
-             RandomRange(random, low, a);
+      return AverageNeighbours(grid, x, y, d, edges) + RandomRange(random, low, a);
     };
     for (uint32_t y = 0; y < lastY; y += s) {
       for (uint32_t x = 0; x < lastX; x += s) {
@@ -67,12 +68,12 @@ void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startA
         grid.At(x + d, y) = displaced(x + d, y);
       }
       grid.At(lastX, y + d) = displaced(lastX, y + d);
-      if (horizontalWrap) grid.At(lastX, y + d) = grid.At(0, y + d);
+      if (edges.horizontalWrap) grid.At(lastX, y + d) = grid.At(0, y + d);
     }
 
     // The south border, drawn even where the wrap copy replaces it.
     for (uint32_t x = 0; x < lastX; x += s) grid.At(x + d, lastY) = displaced(x + d, lastY);
-    if (verticalWrap) {
+    if (edges.verticalWrap) {
       for (uint32_t x = 0; x < lastX; x += s) grid.At(x + d, lastY) = grid.At(x + d, 0);
     }
 

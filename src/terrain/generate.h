@@ -9,6 +9,7 @@
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -20,13 +21,13 @@ namespace zelvo {
 // REQUIRES: firstStep a power of two dividing width - 1 and height - 1; lattice points seeded
 // (and copied across wrapped edges). A step that does not fit the grid adds nothing.
 void Generate(HeightGrid& grid, Random& random, uint32_t firstStep, float startAmplitude,
-              float factor, bool horizontalWrap, bool verticalWrap, Progress& progress);
+              float factor, GridEdges edges, Progress& progress);
 
 // The mean of the points `distance` west, east, north and south of (x, y) that lie in the grid
-// or that wrapping supplies (columns on a ring of width - 1, rows on a ring of height - 1). The
-// sum is taken in float in that order and divided by the count, 3 or 4.
+// or that wrapping supplies (AxisBack and AxisOn: columns on a ring of width - 1, rows on a ring of
+// height - 1). The sum is taken in float in that order and divided by the count, 3 or 4.
 float AverageNeighbours(const HeightGrid& grid, uint32_t x, uint32_t y, uint32_t distance,
-                        bool horizontalWrap, bool verticalWrap);
+                        GridEdges edges);
 
 }  // namespace zelvo
 

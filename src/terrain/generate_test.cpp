@@ -21,7 +21,7 @@ void Seed(HeightGrid& grid, Random& random, uint32_t w, uint32_t h, uint32_t s, 
           bool vwrap) {
   random.Reseed(11);
   SeedLattice(grid, random, w, h, s, 0.0f, true, true);
-  CopyWrappedEdges(grid, w, h, s, hwrap, vwrap);
+  CopyWrappedEdges(grid, w, h, s, {hwrap, vwrap});
 }
 
 TEST(GenerateTest, OrderOfDraws) {
@@ -51,7 +51,7 @@ TEST(GenerateTest, OrderOfDraws) {
     Random random;
     Seed(grid, random, c.w, c.h, 2, c.hwrap, c.vwrap);
     Random replay = random;
-    Generate(grid, random, 2, a, a, c.hwrap, c.vwrap, SilentProgress());
+    Generate(grid, random, 2, a, a, {c.hwrap, c.vwrap}, SilentProgress());
     const size_t centres = size_t{c.w} * c.h;
     for (size_t k = 0; k < c.order.size(); ++k) {
       const auto [x, y] = c.order[k];
@@ -65,7 +65,7 @@ TEST(GenerateTest, OrderOfDraws) {
                            grid.At(x - 1, y + 1) + grid.At(x + 1, y + 1);
         expected = r + static_cast<float>(sum * 0.25);
       } else {
-        expected = AverageNeighbours(grid, x, y, 1, c.hwrap, c.vwrap) + r;
+        expected = AverageNeighbours(grid, x, y, 1, {c.hwrap, c.vwrap}) + r;
       }
       EXPECT_EQ(grid.At(x, y), expected) << "draw " << k << " at " << x << "," << y << " of " << c.w
                                          << "x" << c.h << " wrap " << c.hwrap;
@@ -96,7 +96,7 @@ TEST(GenerateTest, WrapEqualitiesAndLatticeKept) {
     std::vector<float> lattice;
     for (uint32_t y = 0; y < grid.Height(); y += c.s)
       for (uint32_t x = 0; x < grid.Width(); x += c.s) lattice.push_back(grid.At(x, y));
-    Generate(grid, random, c.s, 0.55f, 0.55f, c.hwrap, c.vwrap, SilentProgress());
+    Generate(grid, random, c.s, 0.55f, 0.55f, {c.hwrap, c.vwrap}, SilentProgress());
     size_t k = 0;
     for (uint32_t y = 0; y < grid.Height(); y += c.s)
       for (uint32_t x = 0; x < grid.Width(); x += c.s)
@@ -113,7 +113,7 @@ TEST(GenerateTest, RoughnessZeroGivesPlainAverages) {
   HeightGrid grid(9, 9);
   Random random;
   Seed(grid, random, 1, 1, 8, false, false);
-  Generate(grid, random, 8, 0.0f, 0.0f, false, false, SilentProgress());
+  Generate(grid, random, 8, 0.0f, 0.0f, {}, SilentProgress());
   // The centre of the whole map is the mean of its four corners; a border midpoint of the last
   // level averages its three neighbours.
   const double corners = double{grid.At(0, 0)} + grid.At(8, 0) + grid.At(0, 8) + grid.At(8, 8);
@@ -127,10 +127,10 @@ TEST(AverageNeighboursTest, WrapsOnARing) {
   HeightGrid grid(3, 3);
   const float values[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   for (int i = 0; i < 9; ++i) grid.Data()[i] = values[i];
-  EXPECT_EQ(AverageNeighbours(grid, 0, 1, 1, false, false), (5.0f + 1.0f + 7.0f) / 3.0f);
-  EXPECT_EQ(AverageNeighbours(grid, 0, 1, 1, true, false), (5.0f + 5.0f + 1.0f + 7.0f) / 4.0f);
-  EXPECT_EQ(AverageNeighbours(grid, 1, 0, 1, false, true), (1.0f + 3.0f + 5.0f + 5.0f) / 4.0f);
-  EXPECT_EQ(AverageNeighbours(grid, 1, 1, 1, false, false), (4.0f + 6.0f + 2.0f + 8.0f) / 4.0f);
+  EXPECT_EQ(AverageNeighbours(grid, 0, 1, 1, {}), (5.0f + 1.0f + 7.0f) / 3.0f);
+  EXPECT_EQ(AverageNeighbours(grid, 0, 1, 1, {true, false}), (5.0f + 5.0f + 1.0f + 7.0f) / 4.0f);
+  EXPECT_EQ(AverageNeighbours(grid, 1, 0, 1, {false, true}), (1.0f + 3.0f + 5.0f + 5.0f) / 4.0f);
+  EXPECT_EQ(AverageNeighbours(grid, 1, 1, 1, {}), (4.0f + 6.0f + 2.0f + 8.0f) / 4.0f);
 }
 
 TEST(GenerateTest, ProgressAndStepsThatAddNothing) {
@@ -144,7 +144,7 @@ TEST(GenerateTest, ProgressAndStepsThatAddNothing) {
     for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = static_cast<float>(i);
     Random random, untouched;
     RecordingProgress progress;
-    Generate(grid, random, c.step, 0.5f, 0.5f, false, false, progress);
+    Generate(grid, random, c.step, 0.5f, 0.5f, {}, progress);
     EXPECT_EQ(progress.text, c.text) << "step " << c.step;
     if (c.step <= 1 || c.step == 3) {
       EXPECT_EQ(grid.At(1, 0), 1.0f) << "step " << c.step;

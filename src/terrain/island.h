@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -19,14 +20,14 @@ uint32_t IslandMargin(uint32_t sectionSize);
 // not wrap vertically. A point at distance e < margin from the nearest such edge (e = 0 on the
 // edge) becomes min(h, -0.5 x ((margin - e) / margin)^2), which is below 0.
 void MakeIsland(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
-                bool horizontalWrap, bool verticalWrap);
+                GridEdges edges);
 
 // MakeIsland on a window of a larger map: `grid` holds the map's points from column x0 and row
 // y0 on, the map being mapWidth x mapHeight points; each point gets what MakeIsland gives it on
 // the whole map. REQUIRES: the window lies within the map on the axes that do not wrap.
 void MakeIslandWindow(HeightGrid& grid, uint32_t sectionSize, bool seaLeftRight, bool seaTopBottom,
-                      bool horizontalWrap, bool verticalWrap, int64_t x0, int64_t y0,
-                      uint64_t mapWidth, uint64_t mapHeight);
+                      GridEdges edges, int64_t x0, int64_t y0, uint64_t mapWidth,
+                      uint64_t mapHeight);
 
 }  // namespace zelvo
 

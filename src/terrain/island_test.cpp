@@ -32,10 +32,10 @@ TEST(IslandTest, MarginIsSeaAndTheRestIsUntouched) {
         Random random;
         random.Reseed(seed);
         SeedLattice(*grid, random, 4, 4, c.section, 0.0f, c.seaLeftRight, c.seaTopBottom);
-        CopyWrappedEdges(*grid, 4, 4, c.section, c.hwrap, c.vwrap);
-        Generate(*grid, random, c.section, 0.55f, 0.55f, c.hwrap, c.vwrap, SilentProgress());
+        CopyWrappedEdges(*grid, 4, 4, c.section, {c.hwrap, c.vwrap});
+        Generate(*grid, random, c.section, 0.55f, 0.55f, {c.hwrap, c.vwrap}, SilentProgress());
       }
-      MakeIsland(island, c.section, c.seaLeftRight, c.seaTopBottom, c.hwrap, c.vwrap);
+      MakeIsland(island, c.section, c.seaLeftRight, c.seaTopBottom, {c.hwrap, c.vwrap});
       for (uint32_t y = 0; y < size; ++y) {
         for (uint32_t x = 0; x < size; ++x) {
           const bool inMargin = (sides && std::min(x, size - 1 - x) < margin) ||
@@ -77,11 +77,11 @@ TEST(IslandTest, WindowHasTheWholeMapsMargin) {
       for (uint32_t y = 0; y < w[3]; ++y) {
         for (uint32_t x = 0; x < w[2]; ++x) window.At(x, y) = whole.At(w[0] + x, w[1] + y);
       }
-      MakeIslandWindow(window, section, c.seaLeftRight, c.seaTopBottom, c.hwrap, c.vwrap, w[0],
+      MakeIslandWindow(window, section, c.seaLeftRight, c.seaTopBottom, {c.hwrap, c.vwrap}, w[0],
                        w[1], size, size);
       HeightGrid island(size, size);
       for (uint32_t i = 0; i < size * size; ++i) island.Data()[i] = whole.Data()[i];
-      MakeIsland(island, section, c.seaLeftRight, c.seaTopBottom, c.hwrap, c.vwrap);
+      MakeIsland(island, section, c.seaLeftRight, c.seaTopBottom, {c.hwrap, c.vwrap});
       for (uint32_t y = 0; y < w[3]; ++y) {
         for (uint32_t x = 0; x < w[2]; ++x) {
           ASSERT_EQ(window.At(x, y), island.At(w[0] + x, w[1] + y))
@@ -98,7 +98,7 @@ TEST(IslandTest, CeilingSinksSmoothlyToTheEdge) {
   // each point lower than the one inside it.
   HeightGrid grid(65, 65);
   std::fill(grid.Data(), grid.Data() + grid.Count(), 1.0f);
-  MakeIsland(grid, 64, true, true, false, false);
+  MakeIsland(grid, 64, true, true, {});
   const uint32_t margin = IslandMargin(64);
   ASSERT_EQ(margin, 8u);
   EXPECT_EQ(grid.At(0, 32), -0.5f);
@@ -120,8 +120,8 @@ TEST(IslandTest, SmallMapsStillPreviewLargeOnes) {
     Random random;
     random.Reseed(23);
     SeedLattice(*grid, random, 4, 4, section, 0.0f, true, true);
-    Generate(*grid, random, section, 0.55f, 0.55f, false, false, SilentProgress());
-    MakeIsland(*grid, section, true, true, false, false);
+    Generate(*grid, random, section, 0.55f, 0.55f, {}, SilentProgress());
+    MakeIsland(*grid, section, true, true, {});
   }
   for (uint32_t y = 0; y < 129; ++y) {
     for (uint32_t x = 0; x < 129; ++x) {

@@ -29,13 +29,12 @@ void SeedLattice(HeightGrid& grid, Random& random, uint32_t w, uint32_t h, uint3
   }
 }
 
-void CopyWrappedEdges(HeightGrid& grid, uint32_t w, uint32_t h, uint32_t S, bool horizontalWrap,
-                      bool verticalWrap) {
+void CopyWrappedEdges(HeightGrid& grid, uint32_t w, uint32_t h, uint32_t S, GridEdges edges) {
   // The horizontal copy comes first, so with both flags all four corners end up as the top-left.
-  if (horizontalWrap) {
+  if (edges.horizontalWrap) {
     for (uint32_t j = 0; j <= h; ++j) grid.At(w * S, j * S) = grid.At(0, j * S);
   }
-  if (verticalWrap) {
+  if (edges.verticalWrap) {
     for (uint32_t i = 0; i <= w; ++i) grid.At(i * S, h * S) = grid.At(i * S, 0);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "core/random.h"
 #include "core/raster.h"
+#include "core/wrapped_grid.h"
 
 namespace zelvo {
 
@@ -26,8 +27,7 @@ void SeedLattice(HeightGrid& grid, Random& random, uint32_t w, uint32_t h, uint3
 // With horizontalWrap, copies the left lattice column onto the right one; then, with
 // verticalWrap, the top lattice row onto the bottom one. Makes no draws.
 // REQUIRES: as SeedLattice.
-void CopyWrappedEdges(HeightGrid& grid, uint32_t w, uint32_t h, uint32_t S, bool horizontalWrap,
-                      bool verticalWrap);
+void CopyWrappedEdges(HeightGrid& grid, uint32_t w, uint32_t h, uint32_t S, GridEdges edges);
 
 }  // namespace zelvo
 

@@ -105,7 +105,7 @@ TEST(CopyWrappedEdgesTest, OneSectionCorners) {
     Random random;
     random.Reseed(1);
     SeedLattice(grid, random, 1, 1, 1, 0.0f, false, false);
-    CopyWrappedEdges(grid, 1, 1, 1, c.horizontal, c.vertical);
+    CopyWrappedEdges(grid, 1, 1, 1, {c.horizontal, c.vertical});
     const float got[4] = {grid.At(0, 0), grid.At(1, 0), grid.At(0, 1), grid.At(1, 1)};
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(got[k], c.expected[k]) << "corner " << k << " wrap " << c.horizontal << c.vertical;
@@ -120,7 +120,7 @@ TEST(CopyWrappedEdgesTest, ChangesOnlyTheReceivingEdge) {
     random.Reseed(3);
     SeedLattice(*grid, random, 3, 2, 4, 0.0f, true, true);
   }
-  CopyWrappedEdges(wrapped, 3, 2, 4, true, false);
+  CopyWrappedEdges(wrapped, 3, 2, 4, {true, false});
   for (uint32_t j = 0; j <= 2; ++j) {
     for (uint32_t i = 0; i <= 3; ++i) {
       const float expected = i == 3 ? plain.At(0, j * 4) : plain.At(i * 4, j * 4);
