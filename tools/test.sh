@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test of Zelvo: the unit and end-to-end tests in a release build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer and under ThreadSanitizer,
-# the option parser's fuzzer for a bounded time, one small run under valgrind's memcheck, and the
-# browser page against the program in headless Chromium. Installs what is missing.
+# the option parser's fuzzer for a bounded time, one small run under valgrind's memcheck, the
+# browser page against the program in headless Chromium, and a world's tiles made by a Slurm job
+# array, xargs -P and GNU parallel. Installs what is missing.
 # Every build tree is configured with all the options it depends on, so a tree left configured
 # otherwise (say, without tests) is set right rather than reused as it is.
 set -euo pipefail
@@ -42,6 +43,18 @@ test_tree() {
 }
 
 test_tree build "release build and tests" -DCMAKE_BUILD_TYPE=Release -DZELVO_BUILD_BENCHMARKS=ON
+
+# The tiles of a world, one a task, under the job runners people use (tools/runners-test.sh: a
+# Slurm job array on a one-node cluster of this machine, xargs -P, GNU parallel), each runner's
+# files against one process's, and their mosaics against the map made whole. A runner that cannot
+# start here is skipped with the reason.
+echo "== a world's tiles under job runners"
+runners_status=0
+ZELVO=build/zelvo bash tools/runners-test.sh >build/runners.log 2>&1 || runners_status=$?
+grep -E '^(slurm|xargs|parallel): ' build/runners.log || true
+if ((runners_status != 0)); then
+  tail -n 20 build/runners.log
+fi
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   test_tree build-sanitize "tests under AddressSanitizer and UndefinedBehaviorSanitizer" \
@@ -123,5 +136,7 @@ fi
 echo "fuzz: $ZELVO_FUZZ_SECONDS s, ${runs:-?} inputs, coverage ${coverage:-?} of ${counters:-?} counters, $fuzz"
 echo "memcheck: /seed=1 /sectionsize=32 /multiple=2, $memcheck"
 echo "page: $page"
+grep -E '^(slurm|xargs|parallel): ' build/runners.log || echo "runners: FAILED (build/runners.log)"
 echo "zelvo: $passed passed, $failed failed$( ((skipped)) && echo ", $skipped skipped")"
-[[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" && $page != FAILED* ]]
+[[ $failed -eq 0 && $fuzz == "no failure" && $memcheck == "no errors, no leaks" && $page != FAILED* &&
+  $runners_status -eq 0 ]]
