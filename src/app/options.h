@@ -1,7 +1,7 @@
 // The table of the program's options: every option's keyword, the kind and range of its value,
 // its help and how it sets the run's options. The parser (app/arguments.h), the usage text, the
-// help and the description that the page builds its controls and its address grammar from all
-// read this one table; a new option is one more row.
+// help (app/help.h) and the description that the page builds its controls and its address
+// grammar from all read this one table; a new option is one more row.
 #ifndef ZELVO_APP_OPTIONS_H_
 #define ZELVO_APP_OPTIONS_H_
 
@@ -15,14 +15,6 @@ namespace zelvo {
 
 // The rows, in the order of the usage text and the help.
 std::span<const Option<RunOptions>> ProgramOptions();
-
-// Writes the usage text to standard output, flushing after each line.
-void PrintUsage();
-
-// Writes the full help to standard output, flushing after each line: the usage text, the rows of
-// the table that are not in it, the other requests, and `fileLines` as its list of the files a
-// run writes.
-void PrintHelp(std::span<const std::string> fileLines);
 
 // The table as JSON for the page: an array of the rows' rules (see DescribeRule).
 std::string DescribeProgramOptions();

@@ -7,6 +7,7 @@
 #include "app/arguments.h"
 #include "app/description.h"
 #include "app/exit_status.h"
+#include "app/help.h"
 #include "app/options.h"
 #include "app/outputs.h"
 #include "app/run_images.h"
