@@ -6,20 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/parse.h"
+
 namespace zelvo {
 namespace {
 
-ParseResult Parse(const std::vector<std::wstring>& arguments) {
-  std::vector<const wchar_t*> argv{L"zelvo"};
-  for (const std::wstring& argument : arguments) argv.push_back(argument.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string Show(const std::vector<std::wstring>& arguments) {
-  std::string text;
-  for (const std::wstring& a : arguments) text += std::string(a.begin(), a.end()) + " ";
-  return text;
-}
+using testing::Parse;
+using testing::Show;
 
 TEST(ParseArgumentsTest, RequestsWinWherever) {
   using Stop = ParseResult::Stop;

@@ -25,19 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool GdaldemInstalled() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && access((fs::path(folder) / "gdaldem").c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 class GdaldemTest : public testing::BinaryTest {
  protected:
   void SetUp() override {
-    if (!GdaldemInstalled()) {
+    if (!testing::ProgramInstalled("gdaldem")) {
       GTEST_SKIP() << "gdaldem is not installed (Debian's gdal-bin, which tools/setup.sh --test "
                       "installs): the comparison with it is skipped";
     }

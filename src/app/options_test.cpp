@@ -9,21 +9,13 @@
 #include "app/arguments.h"
 #include "app/outputs.h"
 #include "render/ramp.h"
+#include "testing/parse.h"
 
 namespace zelvo {
 namespace {
 
-ParseResult Parse(const std::vector<std::wstring>& arguments) {
-  std::vector<const wchar_t*> argv{L"zelvo"};
-  for (const std::wstring& argument : arguments) argv.push_back(argument.c_str());
-  return ParseArguments(static_cast<int>(argv.size()), argv.data());
-}
-
-std::string Show(const std::vector<std::wstring>& arguments) {
-  std::string text;
-  for (const std::wstring& a : arguments) text += std::string(a.begin(), a.end()) + " ";
-  return text;
-}
+using testing::Parse;
+using testing::Show;
 
 constexpr const char* kLevels =
     "/levels must be full, or A:B with two numbers, the heights of the lowest and the highest "

@@ -272,21 +272,11 @@ TEST_F(TilesTest, RefusalsBeforeAnyWork) {
   }
 }
 
-bool HaveGdal() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && access((fs::path(folder) / "gdal_translate").c_str(), X_OK) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // GDAL reads each mosaic of a world's tiles as the whole map's file: its every point, with the
 // tiles made by two processes, one of which also wrote the mosaics before any tile existed.
 TEST_F(TilesTest, GdalReadsTheMosaicsAsTheWholeMap) {
-  if (!HaveGdal()) GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
+  if (!testing::ProgramInstalled("gdal_translate"))
+    GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
   const std::vector<std::string> map = {"/seed=11",   "/sectionsize=16", "/width=4",
                                         "/height=3",  "/hwrap",          "/shade",
                                         "/hillshade", "/float",          "/bits=16"};

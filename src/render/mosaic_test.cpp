@@ -11,23 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "testing/run_binary.h"
 #include "testing/temp_folder.h"
 
 namespace zelvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool HaveGdal() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');) {
-    if (!folder.empty() && access((fs::path(folder) / "gdal_translate").c_str(), X_OK) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The world's byte at (x, y): every tile that holds the point holds this.
 uint8_t WorldByte(uint32_t x, uint32_t y) { return static_cast<uint8_t>(x * 7 + y * 13 + 1); }
@@ -40,7 +30,8 @@ std::string TileName(uint32_t x, uint32_t y) {
 // across the tiles' shared edges; and it opens the mosaic before any tile exists. The names hold
 // characters that XML must escape.
 TEST(MosaicTest, GdalReadsTheTilesAsTheWorld) {
-  if (!HaveGdal()) GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
+  if (!testing::ProgramInstalled("gdal_translate"))
+    GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
   testing::TempFolder folder;
   const uint32_t columns = 3, rows = 2, size = 4;
   const Mosaic mosaic{columns, rows, size, MosaicPixels::kGrey8, TileName};
@@ -99,7 +90,8 @@ TEST(MosaicTest, GdalReadsTheTilesAsTheWorld) {
 // GDAL opens a mosaic of each kind of tile file, none of them made yet, with the bands and type
 // that kind has.
 TEST(MosaicTest, GdalOpensEveryKindBeforeItsTiles) {
-  if (!HaveGdal()) GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
+  if (!testing::ProgramInstalled("gdal_translate"))
+    GTEST_SKIP() << "gdal_translate is not installed (Debian's gdal-bin)";
   static const struct {
     MosaicPixels pixels;
     std::vector<std::string> bands;

@@ -6,6 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <sstream>
+
 #include "testing/terminal.h"
 
 namespace zelvo::testing {
@@ -94,6 +97,17 @@ Result RunBinary(const std::filesystem::path& folder, const Launch& launch) {
 std::vector<std::string> Tiny(std::vector<std::string> more) {
   for (const char* size : {"/width=2", "/height=1", "/sectionsize=4"}) more.push_back(size);
   return more;
+}
+
+bool ProgramInstalled(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    if (!folder.empty() && access((std::filesystem::path(folder) / name).c_str(), X_OK) == 0) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace zelvo::testing

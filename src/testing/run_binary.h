@@ -55,6 +55,10 @@ struct Launch {
 // streams close (for a pseudo-terminal, until no process holds it any more).
 Result RunBinary(const std::filesystem::path& folder, const Launch& launch);
 
+// Whether a program of that name is on the PATH, for tests that compare with another tool
+// (gdaldem, gdal_translate) and skip where it is not installed.
+bool ProgramInstalled(const std::string& name);
+
 // A map of 9 x 5 points, quick to make: `more` with the size options appended.
 std::vector<std::string> Tiny(std::vector<std::string> more);
 
