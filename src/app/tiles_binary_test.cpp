@@ -210,6 +210,43 @@ TEST_F(TilesTest, RunsMakeTheTilesTheyAreAskedFor) {
   }
 }
 
+// On a world far too large to make whole (4096 x 4096 sections of 256: 1,048,577 points a side),
+// a tile of 1025 points equals the four tiles of 513 inside it, file by file, lit at their edges
+// by the points around them.
+TEST_F(TilesTest, LargeTileOfAHugeWorldEqualsTheSmallerTilesInside) {
+  const std::vector<std::string> world = {"/seed=2", "/width=4096", "/height=4096", "/float",
+                                          "/shade",  "/hillshade",  "/bits=16"};
+  std::vector<std::string> large = world, small = world;
+  large.insert(large.end(), {"/tilesize=1024", "/tile=700,300"});
+  small.insert(small.end(), {"/tilesize=512", "/tile=1400,600"});
+  const Result r = Run(whole_, large);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* y : {"600", "601"}) {
+    for (const char* x : {"1400", "1401"}) {
+      small.back() = std::string("/tile=") + x + "," + y;
+      ASSERT_EQ(Run(tiles_, small).status, 0) << small.back();
+    }
+  }
+  size_t compared = 0;
+  for (const std::string& name : Names(whole_)) {
+    const size_t at = name.rfind("_x700_y300");
+    ASSERT_NE(at, std::string::npos) << name;
+    const Points big = ReadPoints(whole_ / name, 0);
+    ASSERT_TRUE(big.ok) << name;
+    for (uint32_t dy = 0; dy < 2; ++dy) {
+      for (uint32_t dx = 0; dx < 2; ++dx) {
+        const std::string part = name.substr(0, at) + "_x" + std::to_string(1400 + dx) + "_y" +
+                                 std::to_string(600 + dy) + name.substr(at + 10);
+        const Points tile = ReadPoints(tiles_ / part, 0);
+        ASSERT_TRUE(tile.ok) << part;
+        EXPECT_TRUE(tile.bytes == big.Window(512 * dx, 512 * dy, 513, 513)) << part;
+        ++compared;
+      }
+    }
+  }
+  EXPECT_EQ(compared, 4u * 4);
+}
+
 // What a world of tiles cannot be, or cannot have yet, is refused before anything is written:
 // the argument, the reason, status 2.
 TEST_F(TilesTest, RefusalsBeforeAnyWork) {
