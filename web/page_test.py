@@ -237,6 +237,17 @@ def main():
             failures.append(f"?{TOO_LARGE}: page says {status!r}")
         tab.close()
 
+        # A world of tiles is the program's to make, tile by tile: the page says so and draws
+        # nothing.
+        tab = browser.open(f"file://{page}?seed=3&tilesize=256")
+        status = tab.wait_for("document.getElementById('status').className === 'error' && "
+                              "document.getElementById('status').textContent") or ""
+        good = "a world of tiles" in status and not text_of(tab, "pixels-sha256")
+        rows.append(("?seed=3&tilesize=256", status, "", "refused" if good else "NOT REFUSED"))
+        if not good:
+            failures.append(f"?seed=3&tilesize=256: page says {status!r}")
+        tab.close()
+
         # The downloads of a shaded map with rivers: the colour map, the heightmap, the hillshade
         # and the water as the program's PNG files hold them (the browser encodes them, perhaps with an alpha
         # channel), the RAW file byte for byte.

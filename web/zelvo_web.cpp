@@ -150,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_options_description() {
 
 // Reads the options from the command line's arguments, one a line (UTF-8). Returns null when the
 // map can be made, or the reason it cannot: the first argument the program would refuse
-// ("Invalid argument: /x=y"), or a map larger than the page draws.
+// ("Invalid argument: /x=y"), a map larger than the page draws, or a world of tiles.
 EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* lines) {
   const std::vector<std::wstring> arguments = ArgumentsOf(lines);
   std::vector<const wchar_t*> argv{L"zelvo"};
@@ -162,6 +162,9 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_set_options(const char* lines) {
     return Hand(message);
   }
   if (parsed.stop != ParseResult::Stop::kNone) return Hand("not an option of a map");
+  if (parsed.options.tileSize > 0) {
+    return Hand("a world of tiles: the page draws whole maps; the program makes the tiles");
+  }
   const GridSize size = GridSizeOf(parsed.options);
   if (size.width > kMaxPageSide || size.height > kMaxPageSide) {
     return Hand("a map of " + std::to_string(size.width) + " x " + std::to_string(size.height) +
