@@ -60,10 +60,12 @@ class Points {
         heights_(static_cast<uint32_t>(((x.hi - x.lo) >> shift) + 1),
                  static_cast<uint32_t>(((y.hi - y.lo) >> shift) + 1)) {}
   bool Ok() const { return heights_.Data() != nullptr; }
-  float& At(int64_t x, int64_t y) {
-    return heights_.At(static_cast<uint32_t>((x - x_.lo) >> shift_),
-                       static_cast<uint32_t>((y - y_.lo) >> shift_));
+  // The heights of row y, indexed by Column(x).
+  float* Row(int64_t y) {
+    return heights_.Data() + static_cast<size_t>((y - y_.lo) >> shift_) * heights_.Width();
   }
+  uint32_t Column(int64_t x) const { return static_cast<uint32_t>((x - x_.lo) >> shift_); }
+  float& At(int64_t x, int64_t y) { return Row(y)[Column(x)]; }
 
  private:
   Span x_, y_;
@@ -183,22 +185,43 @@ bool GenerateWindow(Raster<float>& window, int32_t seed, const FieldShape& shape
     }
     Points& g = *points;
 
+    // A cell column after cx, around the ring of a map that wraps.
+    const auto nextCell = [&](uint32_t cx) {
+      ++cx;
+      return hWrap && cx == level.cellColumns ? 0u : cx;
+    };
+    // The cell column of x, a corner's column (offset 0) or a centre's (offset d).
+    const auto cellOf = [&](int64_t x, int64_t offset) {
+      return static_cast<uint32_t>((OnMap(x, hWrap, lastX) - offset) / s);
+    };
+
+    // The corners, made by the levels before. Along a row, a step s is one point of the level
+    // before and two of this one.
     for (int64_t y = FirstAt(spanY, 0, s); y <= spanY.hi; y += s) {
-      for (int64_t x = FirstAt(spanX, 0, s); x <= spanX.hi; x += s) g.At(x, y) = before->At(x, y);
+      const float* from = before->Row(y);
+      float* to = g.Row(y);
+      int64_t x = FirstAt(spanX, 0, s);
+      for (uint32_t b = before->Column(x), o = g.Column(x); x <= spanX.hi; x += s, ++b, o += 2) {
+        to[o] = from[b];
+      }
     }
 
-    // Each cell's centre from its four corners, summed in double.
+    // Each cell's centre from its four corners, north-west, north-east, south-west, south-east,
+    // summed in double.
     for (int64_t y = FirstAt(spanY, d, s); y <= spanY.hi; y += s) {
       const uint32_t cy = static_cast<uint32_t>((OnMap(y, vWrap, lastY) - d) / s);
-      for (int64_t x = FirstAt(spanX, d, s); x <= spanX.hi; x += s) {
-        const uint32_t cx = static_cast<uint32_t>((OnMap(x, hWrap, lastX) - d) / s);
-        const double sum = static_cast<double>(before->At(x - d, y - d)) +
-                           before->At(x + d, y - d) + before->At(x - d, y + d) +
-                           before->At(x + d, y + d);
+      const float* north = before->Row(y - d);
+      const float* south = before->Row(y + d);
+      float* row = g.Row(y);
+      int64_t x = FirstAt(spanX, d, s);
+      uint32_t cx = cellOf(x, d);
+      for (uint32_t b = before->Column(x - d), o = g.Column(x); x <= spanX.hi;
+           x += s, ++b, o += 2, cx = nextCell(cx)) {
+        const double sum = static_cast<double>(north[b]) + north[b + 1] + south[b] + south[b + 1];
         const float m = static_cast<float>(sum * 0.25);
         const float r =
             RandomRange(draws.At(level.firstDraw + cy * level.cellColumns + cx), low, high);
-        g.At(x, y) = r + m;
+        row[o] = r + m;
       }
     }
 
@@ -206,40 +229,37 @@ bool GenerateWindow(Raster<float>& window, int32_t seed, const FieldShape& shape
     // that wrapping supplies, summed in float west, east, north, south, plus the draw.
     const uint32_t edges = level.firstDraw + level.cellColumns * level.cellRows;
     const uint32_t perRow = 2 * level.cellColumns + 1;
-    const auto displaced = [&](int64_t x, int64_t y, uint32_t index) {
-      float total = 0.0f;
-      unsigned n = 0;
-      if (x - d >= 0 || hWrap) total += g.At(x - d, y), ++n;
-      if (x + d <= lastX || hWrap) total += g.At(x + d, y), ++n;
-      if (y - d >= 0 || vWrap) total += g.At(x, y - d), ++n;
-      if (y + d <= lastY || vWrap) total += g.At(x, y + d), ++n;
-      return total / static_cast<float>(n) + RandomRange(draws.At(index), low, high);
-    };
     for (int64_t y = FirstAt(wantY, 0, d); y <= wantY.hi; y += d) {
       const int64_t my = OnMap(y, vWrap, lastY);
-      if (my % s != 0) {
-        // A row through cell centres: the west edge midpoints, and the east border's.
-        const uint32_t cy = static_cast<uint32_t>((my - d) / s);
-        for (int64_t x = FirstAt(wantX, 0, s); x <= wantX.hi; x += s) {
-          const uint32_t cx = static_cast<uint32_t>(OnMap(x, hWrap, lastX) / s);
-          g.At(x, y) = displaced(x, y, edges + cy * perRow + 2 * cx);
-        }
-      } else {
-        // A row through corners: the north edge midpoints, or the south border's.
-        const uint32_t cy = static_cast<uint32_t>(my / s);
-        for (int64_t x = FirstAt(wantX, d, s); x <= wantX.hi; x += s) {
-          const uint32_t cx = static_cast<uint32_t>((OnMap(x, hWrap, lastX) - d) / s);
-          const uint32_t index = cy < level.cellRows ? edges + cy * perRow + 2 * cx + 1
-                                                     : edges + level.cellRows * perRow + cx;
-          g.At(x, y) = displaced(x, y, index);
-        }
+      // A row through cell centres holds the west edge midpoints (and the east border's); a row
+      // through corners the north edge midpoints (or the south border's).
+      const bool throughCentres = my % s != 0;
+      const int64_t offset = throughCentres ? 0 : d;
+      const uint32_t cy = static_cast<uint32_t>((my - (d - offset)) / s);
+      const bool southBorder = !throughCentres && cy == level.cellRows;
+      const float* north = y - d >= 0 || vWrap ? g.Row(y - d) : nullptr;
+      const float* south = y + d <= lastY || vWrap ? g.Row(y + d) : nullptr;
+      float* row = g.Row(y);
+      int64_t x = FirstAt(wantX, offset, s);
+      uint32_t cx = cellOf(x, offset);
+      for (uint32_t o = g.Column(x); x <= wantX.hi; x += s, o += 2, cx = nextCell(cx)) {
+        float total = 0.0f;
+        unsigned n = 0;
+        if (x - d >= 0 || hWrap) total += row[o - 1], ++n;
+        if (x + d <= lastX || hWrap) total += row[o + 1], ++n;
+        if (north != nullptr) total += north[o], ++n;
+        if (south != nullptr) total += south[o], ++n;
+        const uint32_t index = throughCentres ? edges + cy * perRow + 2 * cx
+                               : southBorder  ? edges + level.cellRows * perRow + cx
+                                              : edges + cy * perRow + 2 * cx + 1;
+        row[o] = total / static_cast<float>(n) + RandomRange(draws.At(index), low, high);
       }
     }
     before = std::move(points);
   }
 
   for (uint32_t y = 0; y < window.Height(); ++y) {
-    for (uint32_t x = 0; x < window.Width(); ++x) window.At(x, y) = before->At(x0 + x, y0 + y);
+    std::copy_n(before->Row(y0 + y) + before->Column(x0), window.Width(), &window.At(0, y));
   }
   progress.End();
   return true;
