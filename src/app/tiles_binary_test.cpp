@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,6 +71,30 @@ Points ReadPoints(const fs::path& path, uint32_t side) {
   return {in.good() || in.eof(), side, static_cast<uint32_t>(raw.size() / 2 / side), 2, raw};
 }
 
+// A tile's file name, "<whole name's stem>_x<column>_y<row><ending>", taken apart.
+struct TileName {
+  bool ok = false;
+  std::string whole;  // the name of the whole map's file of that kind
+  uint32_t column = 0, row = 0;
+};
+
+TileName SplitTileName(const std::string& name) {
+  TileName tile;
+  const size_t dot = name.rfind('.'), x = name.rfind("_x"), y = name.rfind("_y");
+  if (dot == std::string::npos || x == std::string::npos || y == std::string::npos || x > y ||
+      y > dot) {
+    return tile;
+  }
+  const std::string column = name.substr(x + 2, y - x - 2), row = name.substr(y + 2, dot - y - 2);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(column) || !digits(row)) return tile;
+  tile = {true, name.substr(0, x) + name.substr(dot), static_cast<uint32_t>(std::stoul(column)),
+          static_cast<uint32_t>(std::stoul(row))};
+  return tile;
+}
+
 std::set<std::string> Names(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
@@ -128,15 +151,14 @@ TEST_F(TilesTest, EveryTileIsTheWholeMapsWindow) {
     tiled.push_back("/tilesize=" + std::to_string(c.tileSize));
     const Result r = Run(tiles_, tiled);
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::regex tileName("(.*)_x([0-9]+)_y([0-9]+)(\\.[a-z]+)");
     std::map<std::string, Points> wholeFiles;
     std::set<std::string> kinds;
     size_t compared = 0;
     const uint32_t side = c.tileSize + 1;
     for (const std::string& name : Names(tiles_)) {
-      std::smatch m;
-      ASSERT_TRUE(std::regex_match(name, m, tileName)) << name;
-      const std::string wholeName = m[1].str() + m[4].str();
+      const TileName parts = SplitTileName(name);
+      ASSERT_TRUE(parts.ok) << name;
+      const std::string wholeName = parts.whole;
       kinds.insert(wholeName);
       if (!wholeFiles.count(wholeName)) {
         // The whole map's width, for its RAW file: that of any of its PNG or TIFF files.
@@ -153,8 +175,8 @@ TEST_F(TilesTest, EveryTileIsTheWholeMapsWindow) {
       ASSERT_TRUE(tile.ok) << name;
       ASSERT_EQ(tile.width, side) << name;
       ASSERT_EQ(tile.height, side) << name;
-      const uint32_t x0 = static_cast<uint32_t>(std::stoul(m[2])) * c.tileSize;
-      const uint32_t y0 = static_cast<uint32_t>(std::stoul(m[3])) * c.tileSize;
+      const uint32_t x0 = parts.column * c.tileSize;
+      const uint32_t y0 = parts.row * c.tileSize;
       EXPECT_TRUE(tile.bytes == whole.Window(x0, y0, side, side)) << name;
       ++compared;
     }
