@@ -10,6 +10,7 @@
 
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
+#include "testing/lakes.h"
 #include "testing/recording_progress.h"
 
 namespace zelvo {
@@ -31,13 +32,14 @@ void LoadValley(HeightGrid& grid) {
               {S, .9f, .9f, .9f, .9f, .9f, .9f}});
 }
 
-// The valley, every point a river (a threshold of 1): each bed is carved by 0.004 x the square root
-// of its area, but never from land into the sea, nor below the point it drains to, which only the
-// lake can be; the lake keeps its level.
+// The valley, every point a river (a threshold of 1), its lake filled rather than breached: each
+// bed is carved by 0.004 x the square root of its area, but never from land into the sea, nor below
+// the point it drains to, which only the lake can be; the lake keeps its level.
 TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
   HeightGrid grid(7, 4);
   LoadValley(grid);
   Drainage drainage(7, 4, {false, true}, 1);
+  drainage.breach = {};
   ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
   // The east edge is an outlet. Along the middle row the areas are, from the east: (5, 1) drains
   // itself and the wall points above and below it: 3; the lake (4, 1) adds itself and its wall
@@ -60,8 +62,8 @@ TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
   EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | kLake);  // west, a lake
 }
 
-// A filled depression holds a lake when it spills into a river: the valley's lake spills to
-// (3, 1), which drains 9 points.
+// A filled depression holds a lake when it spills into a river: the valley's lake, not breached,
+// spills to (3, 1), which drains 9 points.
 TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
   static const struct {
     uint32_t riverArea;
@@ -71,9 +73,37 @@ TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
     HeightGrid grid(7, 4);
     LoadValley(grid);
     Drainage drainage(7, 4, {false, true}, c.riverArea);
+    drainage.breach = {};
     ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
     EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | (c.lake ? kLake : 0)) << c.riverArea;
     EXPECT_EQ(grid.At(4, 1), .05f) << c.riverArea;  // flat at its spill level either way
+  }
+}
+
+// The valley's hollow at (4, 1), 0.04, with its west rim (3, 1) at 0.05 is 0.01 deep: breached,
+// it drains west through the cut rim as a river does, and holds no lake. With the rim at 0.08
+// the cut would be 0.04 deep, deeper than /rivers cuts: the hollow is filled to the rim and holds
+// a lake, which spills into the river at (3, 1).
+TEST(RouteWaterTest, ShallowHollowsAreBreachedDeepOnesHoldLakes) {
+  static const struct {
+    float rim;
+    float written;
+    uint8_t flow;
+  } cases[] = {{.05f, .04f, 0}, {.08f, .08f, 0 | kFilled | kLake}};
+  for (const auto& c : cases) {
+    HeightGrid grid(7, 4);
+    LoadValley(grid);
+    grid.At(3, 1) = c.rim;
+    Drainage drainage(7, 4, {false, true}, 9);
+    RecordingProgress progress;
+    ASSERT_TRUE(RouteWater(grid, drainage, progress)) << c.rim;
+    EXPECT_EQ(
+        progress.text,
+        "Breaching depressions........\nFilling depressions........\nRouting water........\n");
+    EXPECT_EQ(grid.At(4, 1), c.written) << c.rim;
+    EXPECT_EQ(drainage.flood.flow.At(4, 1), c.flow) << c.rim;
+    EXPECT_LT(grid.At(3, 1), grid.At(4, 1)) << c.rim;
+    EXPECT_EQ(drainage.breached.breached, c.flow == 0 ? 1u : 0u) << c.rim;
   }
 }
 
@@ -122,7 +152,9 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
     Drainage drainage(width, height, edges, m.riverArea);
     RecordingProgress progress;
     ASSERT_TRUE(RouteWater(grid, drainage, progress)) << name;
-    EXPECT_EQ(progress.text, "Filling depressions........\nRouting water........\n") << name;
+    EXPECT_EQ(progress.text,
+              "Breaching depressions........\nFilling depressions........\nRouting water........\n")
+        << name;
 
     // No depression: filling the written heights again changes no bit.
     HeightGrid again(width, height);
@@ -184,6 +216,30 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
         ASSERT_EQ(flow.At(x, 0), flow.At(x, height - 1)) << name;
       }
     }
+  }
+}
+
+// Default maps of 1025 x 1025 points (rivers from 300), before breaching and as /rivers makes
+// them: at most a tenth of the lakes are left, and the largest lake before is still a lake, at
+// least half as large. (bench/lakes.cpp prints the counts for more seeds.)
+TEST(RouteWaterTest, DefaultMapsKeepTheirBasinsAndLoseTheirPuddles) {
+  for (uint32_t seed : {1u, 37u}) {
+    const RealMap m{seed, 4, 4, 256, false, false, true, kDefaultRiverArea};
+    HeightGrid terrain(1025, 1025), grid(1025, 1025);
+    MakeMap(terrain, m);
+    testing::Lakes lakes[2];
+    for (int breached = 0; breached < 2; ++breached) {
+      std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+      Drainage drainage(1025, 1025, {}, m.riverArea);
+      if (breached == 0) drainage.breach = {};
+      ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress())) << seed;
+      lakes[breached] = testing::FindLakes(drainage);
+    }
+    EXPECT_GT(lakes[0].sizes.size(), 1000u) << seed;
+    EXPECT_LE(lakes[1].sizes.size() * 10, lakes[0].sizes.size()) << seed;
+    EXPECT_GE(testing::LakeLeft(lakes[0], lakes[0].LargestNumber(), lakes[1]) * 2,
+              lakes[0].Largest())
+        << seed;
   }
 }
 
