@@ -2,10 +2,10 @@
 // as before breaching, and breached first, as /rivers makes them, seed by seed:
 //   zelvo_lakes [max depth] [max length] [seed...]
 // (default: the limits of /rivers, seeds 1 to 5 and 37). A lake is a set of lake points joined
-// through their eight neighbours. Prints one line a seed: the lakes and the largest before and
-// after, what is left after of the largest lake before (the largest lake after that overlaps it),
-// the pits and those breached, and the time of the breaching alone (the least of three) and of the
-// whole water.
+// through their eight neighbours. Prints one line a seed: the lakes, those of 50 points or more and
+// the largest, before and after, what is left after of the largest lake before (the largest lake
+// after that overlaps it), the pits and those breached, and the time of the breaching alone (the
+// least of three) and of the whole water.
 #include "testing/lakes.h"
 
 #include <algorithm>
@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
   zelvo::Random random;
   std::printf("limits: depth %g, length %u\n", limits.maxDepth, limits.maxLength);
   std::printf(
-      "seed\tlakes\tlargest\tlakes\tlargest\tkept\tkept %%\tpits\tbreached\tbreach ms\twater ms\n");
-  std::printf("\tbefore\tbefore\tafter\tafter\n");
+      "seed\tlakes\t>= 50\tlargest\tlakes\t>= 50\tlargest\tkept\tkept %%\tpits\tbreached\tbreach"
+      "\twater\n");
+  std::printf("\tbefore\tbefore\tbefore\tafter\tafter\tafter\t\t\t\t\tms\tms\n");
   double worstCount = 0, worstKept = 1;
   for (int seed : seeds) {
     zelvo::BuildTerrain(terrain, random, options, seed, zelvo::SilentProgress());
@@ -76,13 +77,17 @@ int main(int argc, char** argv) {
     const uint32_t kept = LakeLeft(old, old.LargestNumber(), now);
     const uint32_t oldLargest = old.Largest();
     const uint32_t newLargest = now.Largest();
+    const auto large = [](const Lakes& lakes) {
+      return std::count_if(lakes.sizes.begin(), lakes.sizes.end(),
+                           [](uint32_t size) { return size >= 50; });
+    };
     const double share = static_cast<double>(now.sizes.size()) / old.sizes.size();
     const double keptShare = static_cast<double>(kept) / oldLargest;
     worstCount = std::max(worstCount, share);
     worstKept = std::min(worstKept, keptShare);
-    std::printf("%d\t%zu\t%u\t%zu\t%u\t%u\t%.0f\t%u\t%u\t%.1f\t%.1f\n", seed, old.sizes.size(),
-                oldLargest, now.sizes.size(), newLargest, kept, 100.0 * keptShare,
-                after.breached.pits, after.breached.breached, breachMs,
+    std::printf("%d\t%zu\t%td\t%u\t%zu\t%td\t%u\t%u\t%.0f\t%u\t%u\t%.1f\t%.1f\n", seed,
+                old.sizes.size(), large(old), oldLargest, now.sizes.size(), large(now), newLargest,
+                kept, 100.0 * keptShare, after.breached.pits, after.breached.breached, breachMs,
                 ms(routed - breached).count());
   }
   std::printf("most lakes after: %.1f %% of before; least kept of the largest: %.0f %%\n",
