@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     Drainage before(w, h, {}, static_cast<uint32_t>(options.riverArea));
     before.breach = {};
     std::copy(terrain.Data(), terrain.Data() + terrain.Count(), grid.Data());
-    zelvo::RouteWater(grid, before, zelvo::SilentProgress());
+    zelvo::RouteWater(grid, before, 1, zelvo::SilentProgress());
     const Lakes old = FindLakes(before);
 
     Drainage after(w, h, {}, static_cast<uint32_t>(options.riverArea));
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
       breachMs = std::min(breachMs, ms(std::chrono::steady_clock::now() - start).count());
     }
     const auto breached = std::chrono::steady_clock::now();
-    zelvo::RouteWater(grid, after, zelvo::SilentProgress());
+    zelvo::RouteWater(grid, after, 1, zelvo::SilentProgress());
     const auto routed = std::chrono::steady_clock::now();
     const Lakes now = FindLakes(after);
 

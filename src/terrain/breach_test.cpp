@@ -188,7 +188,7 @@ TEST(BreachTest, WithoutMemoryItSaysSo) {
   SetAllocationLimit(16384);  // not the 33,540 bytes of the search's slots
   const bool breached =
       BreachDepressions(grid, drainage.flood.grid, kDefaultBreach, SilentProgress(), nullptr);
-  const bool routed = RouteWater(grid, drainage, SilentProgress());
+  const bool routed = RouteWater(grid, drainage, 1, SilentProgress());
   SetAllocationLimit(UINT64_MAX);
   EXPECT_FALSE(breached);
   EXPECT_FALSE(routed);

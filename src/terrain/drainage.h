@@ -52,10 +52,11 @@ struct Drainage {
 // root of its area, never below the point it drains to and never from land (0 and above) into the
 // sea. Filled points keep their spill level. Reports "Breaching depressions" (unless maxLength is
 // 0), "Filling depressions", then "Routing water" with a unit per eighth of the points.
-// Gives back the flood's order when done. Returns false, with the grid unchanged or part filled,
-// when the memory for its working storage cannot be had. REQUIRES: drainage has the grid's size and
-// storage.
-bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress);
+// The flood's steepest descent runs on up to `threads` threads, with the same result on any number;
+// the rest on one. Gives back the flood's order when done. Returns false, with the grid unchanged
+// or part filled, when the memory for its working storage cannot be had. REQUIRES: drainage has the
+// grid's size and storage.
+bool RouteWater(HeightGrid& grid, Drainage& drainage, unsigned threads, Progress& progress);
 
 }  // namespace zelvo
 

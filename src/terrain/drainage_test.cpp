@@ -40,7 +40,7 @@ TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
   LoadValley(grid);
   Drainage drainage(7, 4, {false, true}, 1);
   drainage.breach = {};
-  ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
+  ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress()));
   // The east edge is an outlet. Along the middle row the areas are, from the east: (5, 1) drains
   // itself and the wall points above and below it: 3; the lake (4, 1) adds itself and its wall
   // points: 6; then 9, 12, and 13 (the walls beside the sea drain into it).
@@ -74,7 +74,7 @@ TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
     LoadValley(grid);
     Drainage drainage(7, 4, {false, true}, c.riverArea);
     drainage.breach = {};
-    ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress()));
     EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | (c.lake ? kLake : 0)) << c.riverArea;
     EXPECT_EQ(grid.At(4, 1), .05f) << c.riverArea;  // flat at its spill level either way
   }
@@ -96,7 +96,7 @@ TEST(RouteWaterTest, ShallowHollowsAreBreachedDeepOnesHoldLakes) {
     grid.At(3, 1) = c.rim;
     Drainage drainage(7, 4, {false, true}, 9);
     RecordingProgress progress;
-    ASSERT_TRUE(RouteWater(grid, drainage, progress)) << c.rim;
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, progress)) << c.rim;
     EXPECT_EQ(
         progress.text,
         "Breaching depressions........\nFilling depressions........\nRouting water........\n");
@@ -136,10 +136,10 @@ const RealMap kRealMaps[] = {
     {5, 2, 2, 128, false, false, false, 300}, {6, 3, 3, 16, false, true, false, 10},
 };
 
-// On real maps of several sizes, seeds and edges: the written heights hold no depression (a
-// second filling raises nothing), every point's water reaches an outlet without climbing, each
-// lake is flat, the sea is left as it was and the land stays land, and a wrapped map's repeated
-// column and row equal the first.
+// On real maps of several sizes, seeds and edges: the same bits on one thread and on three, the
+// written heights hold no depression (a second filling raises nothing), every point's water reaches
+// an outlet without climbing, each lake is flat, the sea is left as it was and the land stays land,
+// and a wrapped map's repeated column and row equal the first.
 TEST(RouteWaterTest, RealMapsDrainEverywhere) {
   for (const RealMap& m : kRealMaps) {
     const std::string name = Describe(m);
@@ -151,9 +151,20 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
     std::vector<float> original(grid.Data(), grid.Data() + grid.Count());
     Drainage drainage(width, height, edges, m.riverArea);
     RecordingProgress progress;
-    ASSERT_TRUE(RouteWater(grid, drainage, progress)) << name;
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, progress)) << name;
     EXPECT_EQ(progress.text,
               "Breaching depressions........\nFilling depressions........\nRouting water........\n")
+        << name;
+
+    // The same bits on several threads.
+    HeightGrid threaded(width, height);
+    MakeMap(threaded, m);
+    Drainage threadedDrainage(width, height, edges, m.riverArea);
+    ASSERT_TRUE(RouteWater(threaded, threadedDrainage, 3, SilentProgress())) << name;
+    EXPECT_EQ(std::memcmp(threaded.Data(), grid.Data(), grid.Count() * sizeof(float)), 0) << name;
+    EXPECT_EQ(
+        std::memcmp(threadedDrainage.flood.flow.Data(), drainage.flood.flow.Data(), grid.Count()),
+        0)
         << name;
 
     // No depression: filling the written heights again changes no bit.
@@ -232,7 +243,7 @@ TEST(RouteWaterTest, DefaultMapsKeepTheirBasinsAndLoseTheirPuddles) {
       std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
       Drainage drainage(1025, 1025, {}, m.riverArea);
       if (breached == 0) drainage.breach = {};
-      ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress())) << seed;
+      ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress())) << seed;
       lakes[breached] = testing::FindLakes(drainage);
     }
     EXPECT_GT(lakes[0].sizes.size(), 1000u) << seed;
