@@ -58,11 +58,6 @@ class ChannelSearch {
       Node& u = nodes_[w.node];
       if (u.done || w.cost != u.cost) continue;  // a cheaper way to it came later
       u.done = true;
-      if (!(z_[u.point] >= level_)) {
-        Cut(z, w.node);
-        queue_.clear();
-        return true;
-      }
       if (u.steps == limits_.maxLength) continue;
       uint32_t n[8];
       grid_.Gather(u.point, n);
@@ -71,11 +66,17 @@ class ChannelSearch {
       for (int d = 0; d < 8; ++d) {
         const uint32_t q = n[d];
         if (q == kNone) continue;
+        if (!(z_[q] >= level_)) {
+          // A point lower than the pit (or not a number), reached at no more cost than the point
+          // it is reached from: no channel to a lower point is cheaper, so the search ends.
+          nodes_.push_back({q, w.node, cost, steps, true});
+          Cut(z, static_cast<uint32_t>(nodes_.size() - 1));
+          queue_.clear();
+          return true;
+        }
         const double above = static_cast<double>(z_[q]) - level_;
         if (above > limits_.maxDepth) continue;
-        // A point lower than the pit (or not a number) costs nothing: the search ends there.
-        const double step = above > 0.0 ? (d < kSides ? above : above * kDiagonal) : 0.0;
-        Reach(q, w.node, cost + step, steps);
+        Reach(q, w.node, cost + (d < kSides ? above : above * kDiagonal), steps);
       }
     }
     return false;
