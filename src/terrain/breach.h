@@ -44,15 +44,15 @@ struct BreachTally {
 // that is not a number counts as lower). The pits are taken lowest first (of equal heights, the
 // first in raster order); one that a channel cut before it has drained is passed over. From each,
 // the search (Dijkstra's, the cost of a step the height of the point stepped on above the pit,
-// times 1 or, on a diagonal, the square root of 2; a point lower than the pit costs nothing; of
-// equal costs the first found first) spreads through points at most limits.maxDepth above the pit
-// and at most limits.maxLength steps from it, the neighbours in the direction order of
-// core/wrapped_grid.h, until it takes a point lower than the pit: the channel back to the pit is
-// then lowered (see kBreachStep). Heights only fall, and only at points a channel crosses; the
-// sea and the pits are left as they are, and a wrapped map's repeated column and row are copies of
-// the first. The same heights give the same bits on any machine. Reports "Breaching depressions"
-// with a unit per eighth of the pits. Returns false, with heights part breached, when the memory
-// for its working storage cannot be had. `tally` may be null.
+// times 1 or, on a diagonal, the square root of 2; of equal costs the first found first) spreads
+// through points at most limits.maxDepth above the pit and at most limits.maxLength steps from it,
+// the neighbours of each point taken in the direction order of core/wrapped_grid.h, until one of
+// them is lower than the pit (or not a number): no channel to a lower point is cheaper than that
+// one, which is then lowered (see kBreachStep). Heights only fall, and only at points a channel
+// crosses; the sea and the pits are left as they are, and a wrapped map's repeated column and row
+// are copies of the first. The same heights give the same bits on any machine. Reports "Breaching
+// depressions" with a unit per eighth of the pits. Returns false, with heights part breached, when
+// the memory for its working storage cannot be had. `tally` may be null.
 bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimits limits,
                        Progress& progress, BreachTally* tally);
 
