@@ -126,7 +126,7 @@ void BM_RouteWater(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
     state.ResumeTiming();
-    RouteWater(grid, drainage, SilentProgress());
+    RouteWater(grid, drainage, 1, SilentProgress());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * grid.Count());

@@ -86,7 +86,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     *error = "not enough memory for the erosion of a map of " + Dimensions() + " points";
     return nullptr;
   }
-  if (water_ != nullptr && !RouteWater(grid_, *water_, progress)) {
+  if (water_ != nullptr && !RouteWater(grid_, *water_, WorkThreads(options_), progress)) {
     *error = "not enough memory for the rivers of a map of " + Dimensions() + " points";
     return nullptr;
   }

@@ -119,19 +119,20 @@ TEST(RunImagesTest, GoldenPictures) {
       {"/seed=-7 /roughness=0.62 /waterlevel=0.1 /width=3 /height=2 /sectionsize=16 /hsea /vwrap",
        "Seed=-7 Roughness=0.62 Waterlevel=0.10 Heightmap.png", 49, 33, 8,
        "e563cd53e94c7f51b71a5799188fd1b1d283d809510901f12eeba95e8e7f9af2"},
-      // Rivers and lakes: the water drawn, carved into the heights and written as a mask.
+      // Rivers and lakes: shallow hollows breached, the rest filled, the water drawn, carved into
+      // the heights and written as a mask.
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Render.png", 257, 257, 24,
-       "55afeb6f0178549146560234a3d8a323cc0e31479662353505996a225bd36574"},
+       "3861120247f74bfc26e7c688f4b934d5a5c0b529e52f16464121645ae9199cd6"},
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Heightmap.png", 257, 257,
-       8, "ca17527733b44be67c603335eb475b2cba539f390e2defae91b80d45e9e6ff26"},
+       8, "0a1b3a95af3f896a844cee6d3b96cc1d2064225cef00fe48005887c182ebdb23"},
       {"/seed=37 /sectionsize=64 /rivers", "Seed=37 Roughness=0.55 Rivers Rivers.png", 257, 257, 8,
-       "ae172d189a0a4632cc5e5272d4b22d5cb7246da0004676591863b6e92b6bdcc6"},
+       "cdc794e76cbac2a8a4d2c8bb1157e5ced2f5c81fe20b7a7a6798e57f2db6f516"},
       {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
        "Seed=2024 Roughness=0.55 Rivers=12 Render.png", 49, 25, 24,
-       "cd4ff1f9a979660783d55d45c668a0dbb85bb6525bd9af0289892007392dcec1"},
+       "fa70c5b162267ca3b9e1981dade6511abb2f1b03d2905eec243d8112d8bb958d"},
       {"/seed=2024 /width=6 /height=3 /sectionsize=8 /wrap /nosea /rivers=12",
        "Seed=2024 Roughness=0.55 Rivers=12 Rivers.png", 49, 25, 8,
-       "cfb224dd4ba2453afe4da969274cc20a47bd225c29a1d428d5c02fa187f8412e"},
+       "aa534d72774ba0229137f88a5e8c917f15b6f6f50d9adf550edde02a29c92166"},
       // Shaded relief: the light's arithmetic is the program's own, to the last bit.
       {"/seed=37 /shade /hillshade", "Seed=37 Roughness=0.55 Render.png", 1025, 1025, 24,
        "7c25d29c301df689251d5283a1e30054581fb30379bc088284fe15aedcc939b2"},

@@ -5,9 +5,14 @@
 
 namespace zelvo {
 
-bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress) {
+bool RouteWater(HeightGrid& grid, Drainage& drainage, unsigned threads, Progress& progress) {
   Flood& flood = drainage.flood;
-  if (!FloodHeights(grid, FillMode::kFlatLakes, 1, flood, progress)) return false;
+  drainage.breached = {};
+  if (drainage.breach.maxLength > 0 &&
+      !BreachDepressions(grid, flood.grid, drainage.breach, progress, &drainage.breached)) {
+    return false;
+  }
+  if (!FloodHeights(grid, FillMode::kFlatLakes, threads, flood, progress)) return false;
   const uint64_t count = flood.grid.Count();
   float* z = grid.Data();
   uint8_t* code = flood.flow.Data();

@@ -1,8 +1,8 @@
-// Water on a finished map. Depressions are filled into flat lakes by the flood of terrain/flood.h;
-// each point gets the neighbour its water flows to and the number of points that drain through
-// it, and the lakes that hold water are marked; river beds are then
-// carved into the heights, so that from every point a path whose height never rises leads to an
-// outlet, and the heights agree with the water drawn on the map.
+// Water on a finished map. Shallow depressions are breached (terrain/breach.h) and the rest are
+// filled into flat lakes by the flood of terrain/flood.h; each point gets the neighbour its water
+// flows to and the number of points that drain through it, and the lakes that hold water are
+// marked; river beds are then carved into the heights, so that from every point a path whose height
+// never rises leads to an outlet, and the heights agree with the water drawn on the map.
 #ifndef ZELVO_TERRAIN_DRAINAGE_H_
 #define ZELVO_TERRAIN_DRAINAGE_H_
 
@@ -11,6 +11,7 @@
 #include "core/progress.h"
 #include "core/raster.h"
 #include "core/wrapped_grid.h"
+#include "terrain/breach.h"
 #include "terrain/flood.h"
 
 namespace zelvo {
@@ -40,17 +41,22 @@ struct Drainage {
   Flood flood;            // the flow codes, with kLake
   Raster<uint32_t> area;  // points whose water passes through the point, itself included
   uint32_t riverArea;     // the area, in points, from which a point is a river; at least 1
+  BreachLimits breach = kDefaultBreach;  // how far channels are cut before the filling
+  BreachTally breached;                  // what the last breaching did
 };
 
 // Makes the whole water of a map in `drainage` (by its edges and riverArea) and carves the river
-// beds into `grid`: fills the depressions flat (FillMode::kFlatLakes), counts each point's drainage
-// area, marks the lakes (kLake), then lowers each river point that was not filled by a depth that
-// grows with the square root of its area, never below the point it drains to and never from land (0
-// and above) into the sea. Filled points keep their spill level. Reports "Filling depressions",
-// then "Routing water" with a unit per eighth of the points. Gives back the flood's order when
-// done. Returns false, with the grid unchanged or part filled, when the memory for its working
-// storage cannot be had. REQUIRES: drainage has the grid's size and storage.
-bool RouteWater(HeightGrid& grid, Drainage& drainage, Progress& progress);
+// beds into `grid`: breaches the depressions within drainage.breach (none with a maxLength of 0),
+// fills the rest flat (FillMode::kFlatLakes), counts each point's drainage area, marks the lakes
+// (kLake), then lowers each river point that was not filled by a depth that grows with the square
+// root of its area, never below the point it drains to and never from land (0 and above) into the
+// sea. Filled points keep their spill level. Reports "Breaching depressions" (unless maxLength is
+// 0), "Filling depressions", then "Routing water" with a unit per eighth of the points.
+// The flood's steepest descent runs on up to `threads` threads, with the same result on any number;
+// the rest on one. Gives back the flood's order when done. Returns false, with the grid unchanged
+// or part filled, when the memory for its working storage cannot be had. REQUIRES: drainage has the
+// grid's size and storage.
+bool RouteWater(HeightGrid& grid, Drainage& drainage, unsigned threads, Progress& progress);
 
 }  // namespace zelvo
 

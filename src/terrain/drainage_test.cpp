@@ -10,6 +10,7 @@
 
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
+#include "testing/lakes.h"
 #include "testing/recording_progress.h"
 
 namespace zelvo {
@@ -31,14 +32,15 @@ void LoadValley(HeightGrid& grid) {
               {S, .9f, .9f, .9f, .9f, .9f, .9f}});
 }
 
-// The valley, every point a river (a threshold of 1): each bed is carved by 0.004 x the square root
-// of its area, but never from land into the sea, nor below the point it drains to, which only the
-// lake can be; the lake keeps its level.
+// The valley, every point a river (a threshold of 1), its lake filled rather than breached: each
+// bed is carved by 0.004 x the square root of its area, but never from land into the sea, nor below
+// the point it drains to, which only the lake can be; the lake keeps its level.
 TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
   HeightGrid grid(7, 4);
   LoadValley(grid);
   Drainage drainage(7, 4, {false, true}, 1);
-  ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
+  drainage.breach = {};
+  ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress()));
   // The east edge is an outlet. Along the middle row the areas are, from the east: (5, 1) drains
   // itself and the wall points above and below it: 3; the lake (4, 1) adds itself and its wall
   // points: 6; then 9, 12, and 13 (the walls beside the sea drain into it).
@@ -60,8 +62,8 @@ TEST(RouteWaterTest, CarvesBedsBelowTheirBanks) {
   EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | kLake);  // west, a lake
 }
 
-// A filled depression holds a lake when it spills into a river: the valley's lake spills to
-// (3, 1), which drains 9 points.
+// A filled depression holds a lake when it spills into a river: the valley's lake, not breached,
+// spills to (3, 1), which drains 9 points.
 TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
   static const struct {
     uint32_t riverArea;
@@ -71,9 +73,37 @@ TEST(RouteWaterTest, DepressionsHoldLakesWhenTheySpillIntoARiver) {
     HeightGrid grid(7, 4);
     LoadValley(grid);
     Drainage drainage(7, 4, {false, true}, c.riverArea);
-    ASSERT_TRUE(RouteWater(grid, drainage, SilentProgress()));
+    drainage.breach = {};
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress()));
     EXPECT_EQ(drainage.flood.flow.At(4, 1), 0 | kFilled | (c.lake ? kLake : 0)) << c.riverArea;
     EXPECT_EQ(grid.At(4, 1), .05f) << c.riverArea;  // flat at its spill level either way
+  }
+}
+
+// The valley's hollow at (4, 1), 0.04, with its west rim (3, 1) at 0.05 is 0.01 deep: breached,
+// it drains west through the cut rim as a river does, and holds no lake. With the rim at 0.08
+// the cut would be 0.04 deep, deeper than /rivers cuts: the hollow is filled to the rim and holds
+// a lake, which spills into the river at (3, 1).
+TEST(RouteWaterTest, ShallowHollowsAreBreachedDeepOnesHoldLakes) {
+  static const struct {
+    float rim;
+    float written;
+    uint8_t flow;
+  } cases[] = {{.05f, .04f, 0}, {.08f, .08f, 0 | kFilled | kLake}};
+  for (const auto& c : cases) {
+    HeightGrid grid(7, 4);
+    LoadValley(grid);
+    grid.At(3, 1) = c.rim;
+    Drainage drainage(7, 4, {false, true}, 9);
+    RecordingProgress progress;
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, progress)) << c.rim;
+    EXPECT_EQ(
+        progress.text,
+        "Breaching depressions........\nFilling depressions........\nRouting water........\n");
+    EXPECT_EQ(grid.At(4, 1), c.written) << c.rim;
+    EXPECT_EQ(drainage.flood.flow.At(4, 1), c.flow) << c.rim;
+    EXPECT_LT(grid.At(3, 1), grid.At(4, 1)) << c.rim;
+    EXPECT_EQ(drainage.breached.breached, c.flow == 0 ? 1u : 0u) << c.rim;
   }
 }
 
@@ -106,10 +136,10 @@ const RealMap kRealMaps[] = {
     {5, 2, 2, 128, false, false, false, 300}, {6, 3, 3, 16, false, true, false, 10},
 };
 
-// On real maps of several sizes, seeds and edges: the written heights hold no depression (a
-// second filling raises nothing), every point's water reaches an outlet without climbing, each
-// lake is flat, the sea is left as it was and the land stays land, and a wrapped map's repeated
-// column and row equal the first.
+// On real maps of several sizes, seeds and edges: the same bits on one thread and on three, the
+// written heights hold no depression (a second filling raises nothing), every point's water reaches
+// an outlet without climbing, each lake is flat, the sea is left as it was and the land stays land,
+// and a wrapped map's repeated column and row equal the first.
 TEST(RouteWaterTest, RealMapsDrainEverywhere) {
   for (const RealMap& m : kRealMaps) {
     const std::string name = Describe(m);
@@ -121,8 +151,21 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
     std::vector<float> original(grid.Data(), grid.Data() + grid.Count());
     Drainage drainage(width, height, edges, m.riverArea);
     RecordingProgress progress;
-    ASSERT_TRUE(RouteWater(grid, drainage, progress)) << name;
-    EXPECT_EQ(progress.text, "Filling depressions........\nRouting water........\n") << name;
+    ASSERT_TRUE(RouteWater(grid, drainage, 1, progress)) << name;
+    EXPECT_EQ(progress.text,
+              "Breaching depressions........\nFilling depressions........\nRouting water........\n")
+        << name;
+
+    // The same bits on several threads.
+    HeightGrid threaded(width, height);
+    MakeMap(threaded, m);
+    Drainage threadedDrainage(width, height, edges, m.riverArea);
+    ASSERT_TRUE(RouteWater(threaded, threadedDrainage, 3, SilentProgress())) << name;
+    EXPECT_EQ(std::memcmp(threaded.Data(), grid.Data(), grid.Count() * sizeof(float)), 0) << name;
+    EXPECT_EQ(
+        std::memcmp(threadedDrainage.flood.flow.Data(), drainage.flood.flow.Data(), grid.Count()),
+        0)
+        << name;
 
     // No depression: filling the written heights again changes no bit.
     HeightGrid again(width, height);
@@ -184,6 +227,30 @@ TEST(RouteWaterTest, RealMapsDrainEverywhere) {
         ASSERT_EQ(flow.At(x, 0), flow.At(x, height - 1)) << name;
       }
     }
+  }
+}
+
+// Default maps of 1025 x 1025 points (rivers from 300), before breaching and as /rivers makes
+// them: at most a tenth of the lakes are left, and the largest lake before is still a lake, at
+// least half as large. (bench/lakes.cpp prints the counts for more seeds.)
+TEST(RouteWaterTest, DefaultMapsKeepTheirBasinsAndLoseTheirPuddles) {
+  for (uint32_t seed : {1u, 37u}) {
+    const RealMap m{seed, 4, 4, 256, false, false, true, kDefaultRiverArea};
+    HeightGrid terrain(1025, 1025), grid(1025, 1025);
+    MakeMap(terrain, m);
+    testing::Lakes lakes[2];
+    for (int breached = 0; breached < 2; ++breached) {
+      std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+      Drainage drainage(1025, 1025, {}, m.riverArea);
+      if (breached == 0) drainage.breach = {};
+      ASSERT_TRUE(RouteWater(grid, drainage, 1, SilentProgress())) << seed;
+      lakes[breached] = testing::FindLakes(drainage);
+    }
+    EXPECT_GT(lakes[0].sizes.size(), 1000u) << seed;
+    EXPECT_LE(lakes[1].sizes.size() * 10, lakes[0].sizes.size()) << seed;
+    EXPECT_GE(testing::LakeLeft(lakes[0], lakes[0].LargestNumber(), lakes[1]) * 2,
+              lakes[0].Largest())
+        << seed;
   }
 }
 
