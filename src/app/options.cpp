@@ -341,6 +341,11 @@ const Row kOptions[] = {
       .valueHelp = "Erosion strength 0.05 to 2, 40 steps per unit. Same map on any machine and\n"
                    "thread count; the sea and the coast are left as they are."},
      Erode},
+    {{.keyword = L"uplift",
+      .help = "Raises the land where the map has it while rivers carve it, until the two\n"
+              "balance: branching valleys, sharp ridges. The sea and the coast stay; the\n"
+              "highest point keeps its height. Before /erode; same map on any thread count."},
+     Switch<&RunOptions::uplift, true>},
     {{.keyword = L"island",
       .help = "Keeps the land an eighth of a section (at least 3 points) away from every\n"
               "sea edge that does not wrap; the rest of the map is unchanged."},
@@ -440,18 +445,18 @@ constexpr std::string_view kHelpLines[] = {
 // What the help says after the list of files.
 constexpr std::string_view kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
-    "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island "
-    "and",
-    "\" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for 300). Sizes, sea and wrap are",
-    "not in the names. A sheet is named",
+    "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island,",
+    "\" Uplift\" with /uplift and \" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for",
+    "300). Sizes, sea and wrap are not in the names. A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
     "",
     "Previews: a map made with /sectionsize=S is exactly every k-th point, across and down, of",
     "the map of the same other options made with /sectionsize=k x S. So /sectionsize=16 previews",
     "the default 256 at a sixteenth of its size, and any smaller power of 2 any larger one:",
-    "choose from a sheet of small maps, then make the chosen seed large. Eroded maps and rivers",
-    "are not previewed so: /erode and /rivers work from the points of each size.",
+    "choose from a sheet of small maps, then make the chosen seed large. Eroded and uplifted maps",
+    "and rivers are not previewed so: /erode, /uplift and /rivers work from the points of each",
+    "size.",
     "",
     "Exit status:",
     " 0  every map written, or the help shown",

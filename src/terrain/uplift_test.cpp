@@ -1,0 +1,3 @@
+#include "terrain/uplift.h"
+#include <gtest/gtest.h>
+namespace zelvo { namespace { TEST(Uplift, Placeholder) {} } }
