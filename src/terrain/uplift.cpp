@@ -332,7 +332,8 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
           u = highest > 0.0 ? static_cast<float>(plain / highest) : 0.0f;
         } else {
           h = static_cast<float>(Between(coarser->height, x, y, true));
-          u = static_cast<float>(Between(coarser->uplift, x, y, false));
+          // Land beside the coarser grid's sea rises at least by the floor.
+          u = static_cast<float>(std::max(Between(coarser->uplift, x, y, false), kUpliftFloor));
         }
       }
     }
