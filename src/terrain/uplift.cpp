@@ -61,9 +61,8 @@ double Draw(uint32_t x, uint32_t y, uint32_t level) {
 struct Level {
   Level(uint32_t width, uint32_t height, GridEdges edges)
       : flood(width, height, edges),
-        height(width, height),
-        scratch(width, height),
-        before(width, height),
+        grids{HeightGrid(width, height), HeightGrid(width, height)},
+        factor(width, height),
         uplift(width, height),
         receiver(width, height),
         area(width, height),
@@ -71,15 +70,18 @@ struct Level {
         donors(width, height),
         order(width, height) {}
   bool Ok() const {
-    return flood.Ok() && height.Data() && scratch.Data() && before.Data() && uplift.Data() &&
+    return flood.Ok() && grids[0].Data() && grids[1].Data() && factor.Data() && uplift.Data() &&
            receiver.Data() && area.Data() && first.Data() && donors.Data() && order.Data();
   }
 
   Flood flood;
-  HeightGrid height;   // land from 0 up; the sea keeps the map's heights
-  HeightGrid scratch;  // the heights the water is routed on; the hillslope term's output
-  HeightGrid before;   // the heights before a step
-  HeightGrid uplift;   // the uplift of each land point, per step
+  // The heights, land from 0 up, the sea as the map has it; the spare grid holds the heights the
+  // water is routed on, then those after the rivers' cut in a step.
+  HeightGrid& Heights() { return grids[0]; }
+  HeightGrid& Spare() { return grids[1]; }
+  HeightGrid grids[2];
+  HeightGrid factor;  // K dt sqrt(area) / distance to the receiver
+  HeightGrid uplift;  // the uplift of each land point, per step
   Raster<uint32_t> receiver;
   Raster<uint32_t> area;
   Raster<uint32_t> first;  // where each point's donors begin in `donors`, and their end
@@ -92,8 +94,8 @@ struct Level {
 // the next float above), draws each point's receiver among its lower neighbours there, in
 // proportion to the slope, and orders the points from the outlets up, then counts the areas.
 bool Route(Level& level, uint32_t salt, unsigned threads) {
-  HeightGrid& filled = level.scratch;
-  std::copy(level.height.Data(), level.height.Data() + level.height.Count(), filled.Data());
+  HeightGrid& filled = level.Spare();
+  std::copy(level.Heights().Data(), level.Heights().Data() + filled.Count(), filled.Data());
   if (!FloodHeights(filled, FillMode::kNextFloatUp, threads, level.flood, SilentProgress())) {
     return false;
   }
@@ -119,6 +121,8 @@ bool Route(Level& level, uint32_t salt, unsigned threads) {
         }
         if (!(total > 0.0)) {  // beside a NaN: the flood's own receiver
           receiver[p] = level.flood.Receiver(p);
+          const int d = code[p] & kDirectionMask;
+          level.factor.Data()[p] = d < kSides ? 1.0f : static_cast<float>(diagonal);
           continue;
         }
         const double target = Draw(x, y, salt) * total;
@@ -131,6 +135,7 @@ bool Route(Level& level, uint32_t salt, unsigned threads) {
           if (sum > target) break;
         }
         receiver[p] = n[chosen];
+        level.factor.Data()[p] = chosen < kSides ? 1.0f : static_cast<float>(diagonal);
       }
     }
   });
@@ -174,6 +179,13 @@ bool Route(Level& level, uint32_t salt, unsigned threads) {
     const uint32_t p = order[k];
     if (receiver[p] != WrappedGrid::kNone) area[receiver[p]] += area[p];
   }
+  float* factor = level.factor.Data();
+  for (uint32_t k = 0; k < count; ++k) {
+    const uint32_t p = order[k];
+    if (receiver[p] == WrappedGrid::kNone) continue;
+    factor[p] = static_cast<float>(kErodibility * std::sqrt(static_cast<double>(area[p])) *
+                                   double{factor[p]});
+  }
   return true;
 }
 
@@ -182,56 +194,51 @@ bool Route(Level& level, uint32_t salt, unsigned threads) {
 double Step(Level& level, unsigned threads) {
   const WrappedGrid& ring = level.flood.grid;
   const uint32_t width = ring.Width();
-  float* h = level.height.Data();
-  std::copy(h, h + level.height.Count(), level.before.Data());
+  float* h = level.Heights().Data();
+  float* cut = level.Spare().Data();
   const uint32_t* receiver = level.receiver.Data();
-  const uint32_t* area = level.area.Data();
+  const float* factor = level.factor.Data();
   const float* uplift = level.uplift.Data();
-  const double diagonal = std::sqrt(2.0);
   for (uint32_t k = 0; k < level.ordered; ++k) {
     const uint32_t p = level.order.Data()[k];
     const uint32_t r = receiver[p];
-    if (r == WrappedGrid::kNone || !IsLand(h[p])) continue;
-    const double base = IsLand(h[r]) ? double{h[r]} : 0.0;
-    const int dx = static_cast<int>(p % width) - static_cast<int>(r % width);
-    const int dy = static_cast<int>(p / width) - static_cast<int>(r / width);
-    const double distance = dx != 0 && dy != 0 ? diagonal : 1.0;
-    const double f = kErodibility * std::sqrt(static_cast<double>(area[p])) / distance;
-    const double next = (double{h[p]} + uplift[p] + f * base) / (1.0 + f);
-    h[p] = std::max(static_cast<float>(next), 0.0f);
+    if (r == WrappedGrid::kNone || !IsLand(h[p])) {
+      cut[p] = h[p];
+      continue;
+    }
+    const double base = IsLand(cut[r]) ? double{cut[r]} : 0.0;
+    const double f = factor[p];
+    cut[p] = std::max(static_cast<float>((double{h[p]} + uplift[p] + f * base) / (1.0 + f)), 0.0f);
   }
-  // The hillslope term, from the heights after the rivers' cut into `scratch`; outlets and the
-  // sea stay.
-  const float* old = level.before.Data();
+  // The hillslope term, from the heights after the rivers' cut back into the heights; outlets and
+  // the sea stay.
   const uint8_t* code = level.flood.flow.Data();
-  float* out = level.scratch.Data();
   std::vector<double> largest(ring.Rows(), 0.0);
   ForRowBands(ring.Rows(), threads, 16, [&](uint32_t top, uint32_t end) {
     for (uint32_t y = top; y < end; ++y) {
       double change = 0.0;
       for (uint32_t x = 0; x < ring.Columns(); ++x) {
         const uint32_t p = x + y * width;
-        if (!IsLand(h[p]) || (code[p] & kDirectionMask) == kOutlet) {
-          out[p] = h[p];
-          continue;
+        float next = cut[p];
+        if (IsLand(next) && (code[p] & kDirectionMask) != kOutlet) {
+          double sum = 0.0;
+          int count = 0;
+          for (int d = 0; d < kSides; ++d) {
+            const uint32_t q = ring.Neighbour(p, x, y, d);
+            if (q == WrappedGrid::kNone) continue;
+            sum += IsLand(cut[q]) ? double{cut[q]} : 0.0;
+            ++count;
+          }
+          const double crept = cut[p] + kCreep * std::min(sum - count * double{cut[p]}, 0.0);
+          next = std::max(static_cast<float>(crept), 0.0f);
         }
-        double sum = 0.0;
-        int count = 0;
-        for (int d = 0; d < kSides; ++d) {
-          const uint32_t q = ring.Neighbour(p, x, y, d);
-          if (q == WrappedGrid::kNone) continue;
-          sum += IsLand(h[q]) ? double{h[q]} : 0.0;
-          ++count;
-        }
-        const double next = double{h[p]} + kCreep * std::min(sum - count * double{h[p]}, 0.0);
-        out[p] = std::max(static_cast<float>(next), 0.0f);
-        change = std::max(change, std::fabs(double{out[p]} - old[p]));
+        if (IsLand(h[p])) change = std::max(change, std::fabs(double{next} - h[p]));
+        h[p] = next;
       }
       largest[y] = change;
     }
   });
-  std::copy(out, out + level.height.Count(), h);
-  CopyRepeatedEdges(level.height, ring.Edges());
+  CopyRepeatedEdges(level.Heights(), ring.Edges());
   return *std::max_element(largest.begin(), largest.end());
 }
 
@@ -322,7 +329,7 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
     for (uint32_t y = 0; y < lh; ++y) {
       for (uint32_t x = 0; x < lw; ++x) {
         const float plain = grid.At(x * factor, y * factor);
-        float& h = here->height.At(x, y);
+        float& h = here->Heights().At(x, y);
         float& u = here->uplift.At(x, y);
         if (!IsLand(plain)) {
           h = plain;
@@ -331,16 +338,16 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
           h = static_cast<float>(kStartNoise * Draw(x, y, kStartSalt));
           u = highest > 0.0 ? static_cast<float>(plain / highest) : 0.0f;
         } else {
-          h = static_cast<float>(Between(coarser->height, x, y, true));
+          h = static_cast<float>(Between(coarser->Heights(), x, y, true));
           // Land beside the coarser grid's sea rises at least by the floor.
           u = static_cast<float>(std::max(Between(coarser->uplift, x, y, false), kUpliftFloor));
         }
       }
     }
     if (coarser == nullptr) {
-      Blur(here->uplift, here->flood.grid, here->height);
+      Blur(here->uplift, here->flood.grid, here->Heights());
       for (size_t i = 0; i < here->uplift.Count(); ++i) {
-        if (IsLand(here->height.Data()[i])) {
+        if (IsLand(here->Heights().Data()[i])) {
           here->uplift.Data()[i] =
               static_cast<float>(kUpliftFloor + (1.0 - kUpliftFloor) * here->uplift.Data()[i]);
         }
@@ -355,7 +362,7 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
         ok = false;
         break;
       }
-      change = Step(*here, threads) / std::max(HighestLand(here->height), 1e-30);
+      change = Step(*here, threads) / std::max(HighestLand(here->Heights()), 1e-30);
       ++out.steps;
       if (step >= routings && change < kUpliftTolerance) break;
     }
@@ -369,10 +376,10 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
   progress.End();
   if (!ok) return false;
   // The land scaled to the map's highest land; the sea untouched.
-  const double top = HighestLand(coarser->height);
+  const double top = HighestLand(coarser->Heights());
   const double scale = top > 0.0 ? highest / top : 0.0;
   float* h = grid.Data();
-  const float* made = coarser->height.Data();
+  const float* made = coarser->Heights().Data();
   for (size_t i = 0; i < grid.Count(); ++i) {
     if (!IsLand(h[i])) continue;
     // The highest point exactly the map's highest height, whatever the rounding of the scale.
