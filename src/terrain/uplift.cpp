@@ -28,8 +28,8 @@ constexpr double kCreep = 0.2;
 constexpr uint32_t kCoarsening = 8;
 constexpr uint32_t kCoarsestSteps = 16;
 // Steps that route the water anew on the coarsest grid and on each finer one, and the most steps
-// on each after the routing is held (the steady state of that routing is approached by a factor
-// of about 4 a step, so these are never reached on land that the hillslope term keeps smooth).
+// on each after the routing is held (the gap to the steady state of that routing shrinks by a
+// factor of 2.4 or more a step, so a default map needs about 10 of them on each grid).
 constexpr uint32_t kCoarsestRoutings = 40;
 constexpr uint32_t kFinerRoutings = 4;
 constexpr uint32_t kMostHeldSteps = 60;
@@ -38,12 +38,12 @@ constexpr uint32_t kMostHeldSteps = 60;
 // where they were.
 constexpr double kUpliftFloor = 0.5;
 constexpr int kUpliftBlurRadius = 2;
+constexpr int kUpliftBlurPasses = 3;
 // The land starts at the coast's level, give or take this much noise (a hundredth of a step's
 // uplift): a plain at one level would drain in the flood's straight lines, which the rivers would
 // then deepen into parallel valleys.
 constexpr double kStartNoise = 0.01;
 constexpr uint32_t kStartSalt = 100;
-constexpr int kUpliftBlurPasses = 3;
 
 bool IsLand(float h) { return h >= 0.0f; }
 
