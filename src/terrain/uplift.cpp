@@ -190,7 +190,8 @@ bool Route(Level& level, uint32_t salt, unsigned threads) {
 }
 
 // One step: the land rises by its uplift while the rivers cut it (implicitly, from the outlets
-// up), then the hillslope term. Returns the largest change of a land height.
+// up), then the hillslope term. Returns the largest change of a land height over the highest land
+// height after the step.
 double Step(Level& level, unsigned threads) {
   const WrappedGrid& ring = level.flood.grid;
   const uint32_t width = ring.Width();
@@ -213,10 +214,10 @@ double Step(Level& level, unsigned threads) {
   // The hillslope term, from the heights after the rivers' cut back into the heights; outlets and
   // the sea stay.
   const uint8_t* code = level.flood.flow.Data();
-  std::vector<double> largest(ring.Rows(), 0.0);
+  std::vector<double> largest(ring.Rows(), 0.0), highest(ring.Rows(), 0.0);
   ForRowBands(ring.Rows(), threads, 16, [&](uint32_t top, uint32_t end) {
     for (uint32_t y = top; y < end; ++y) {
-      double change = 0.0;
+      double change = 0.0, high = 0.0;
       for (uint32_t x = 0; x < ring.Columns(); ++x) {
         const uint32_t p = x + y * width;
         float next = cut[p];
@@ -233,13 +234,16 @@ double Step(Level& level, unsigned threads) {
           next = std::max(static_cast<float>(crept), 0.0f);
         }
         if (IsLand(h[p])) change = std::max(change, std::fabs(double{next} - h[p]));
+        if (IsLand(next)) high = std::max(high, double{next});
         h[p] = next;
       }
       largest[y] = change;
+      highest[y] = high;
     }
   });
   CopyRepeatedEdges(level.Heights(), ring.Edges());
-  return *std::max_element(largest.begin(), largest.end());
+  return *std::max_element(largest.begin(), largest.end()) /
+         std::max(*std::max_element(highest.begin(), highest.end()), 1e-30);
 }
 
 double HighestLand(const HeightGrid& grid) {
@@ -362,7 +366,7 @@ bool Uplift(HeightGrid& grid, uint32_t sectionSize, GridEdges edges, unsigned th
         ok = false;
         break;
       }
-      change = Step(*here, threads) / std::max(HighestLand(here->Heights()), 1e-30);
+      change = Step(*here, threads);
       ++out.steps;
       if (step >= routings && change < kUpliftTolerance) break;
     }
