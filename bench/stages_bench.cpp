@@ -25,6 +25,7 @@
 #include "terrain/field_window.h"
 #include "terrain/generate.h"
 #include "terrain/lattice.h"
+#include "terrain/uplift.h"
 
 namespace zelvo {
 namespace {
@@ -114,6 +115,24 @@ void BM_Erode(benchmark::State& state) {
   state.counters["land share"] = static_cast<double>(land) / static_cast<double>(grid.Count());
 }
 BENCHMARK(BM_Erode)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Raises and carves the same island to its steady state on two threads, as BM_Erode: the cost
+// per point at 4097 should stay within a quarter of that at 1025.
+void BM_Uplift(benchmark::State& state) {
+  const uint32_t side = static_cast<uint32_t>(state.range(0));
+  HeightGrid terrain(side, side);
+  MakeIsland(terrain);
+  HeightGrid grid(side, side);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
+    state.ResumeTiming();
+    Uplift(grid, (side - 1) / 4, {}, 2, SilentProgress());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * grid.Count());
+}
+BENCHMARK(BM_Uplift)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The water of one map: filling, flow, areas, lakes and beds, from the same island each time.
 void BM_RouteWater(benchmark::State& state) {

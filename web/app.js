@@ -154,6 +154,7 @@
       pairs.push(['erode', strength === '' || Number(strength) === defaultStrength ? '' : strength]);
     }
     if ($('island').checked) pairs.push(['island', '1']);
+    if ($('uplift').checked) pairs.push(['uplift', '1']);
     if ($('ramp').value !== '') pairs.push(['ramp', $('ramp').value]);
     for (const name of ['shade', 'hillshade']) if ($(name).checked) pairs.push([name, '1']);
     for (const name of ['azimuth', 'zfactor']) {
@@ -187,6 +188,7 @@
     set('erodestrength', Number(o.erode) > 0 ? o.erode : defaultStrength);
     $('erodestrength').disabled = !(Number(o.erode) > 0);
     if (document.activeElement !== $('island')) $('island').checked = o.island;
+    if (document.activeElement !== $('uplift')) $('uplift').checked = o.uplift;
     for (const name of ['shade', 'hillshade', 'multidirectional']) {
       if (document.activeElement !== $(name)) $(name).checked = o[name];
     }

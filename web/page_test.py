@@ -64,6 +64,10 @@ MAPS = [
     ("seed=12&sectionsize=32&erode=1", "/seed=12 /sectionsize=32 /erode=1"),
     ("seed=11&width=3&height=2&sectionsize=64&island=1&erode=1.5&hwrap=1&rivers=&shade=1",
      "/seed=11 /width=3 /height=2 /sectionsize=64 /island /erode=1.5 /hwrap /rivers /shade"),
+    # Uplift, before erosion and the rivers.
+    ("seed=37&sectionsize=64&uplift=1&rivers=", "/seed=37 /sectionsize=64 /uplift /rivers"),
+    ("seed=6&width=3&height=2&sectionsize=32&wrap=1&uplift=1&erode=",
+     "/seed=6 /width=3 /height=2 /sectionsize=32 /wrap /uplift /erode"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -88,6 +92,7 @@ CONTROLS = [
      "/seed=37 /sectionsize=64 /ramp=atlas /shade /multidirectional"),
     ("""(() => { document.getElementById('erode').click(); document.getElementById('island').click(); })()""",
      "/seed=37 /sectionsize=64 /erode /island"),
+    ("document.getElementById('uplift').click()", "/seed=37 /sectionsize=64 /uplift"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,

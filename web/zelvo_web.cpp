@@ -101,7 +101,8 @@ std::string OptionsJson(const RunOptions& o) {
          ",\"points\":[" + std::to_string(size.width) + "," + std::to_string(size.height) +
          "],\"rivers\":" + flag(o.riversEnabled) + ",\"riverarea\":" + std::to_string(o.riverArea) +
          ",\"erode\":" + JsonReal(o.erosionStrength) + ",\"island\":" + flag(o.island) +
-         ",\"hillshade\":" + flag(o.hillshadeEnabled) + ",\"shade\":" + flag(o.shade) +
+         ",\"uplift\":" + flag(o.uplift) + ",\"hillshade\":" + flag(o.hillshadeEnabled) +
+         ",\"shade\":" + flag(o.shade) +
          ",\"zfactor\":" + (o.zFactor > 0 ? JsonReal(o.zFactor) : "\"\"") +
          ",\"zfactorof\":" + JsonReal(static_cast<float>(ZFactorOf(o))) +
          ",\"azimuth\":" + JsonReal(o.azimuth) +

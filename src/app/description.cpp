@@ -81,6 +81,7 @@ std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
 std::wstring DescribeMap(const RunOptions& options, int32_t seed) {
   return FormatDescription(seed, options.roughness, options.waterLevel, options.erosionStrength,
                            options.island) +
+         (options.uplift ? L" Uplift" : L"") +
          DescribeRivers(options.riversEnabled, options.riverArea);
 }
 

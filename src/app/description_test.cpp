@@ -96,6 +96,7 @@ TEST(DescribeMapTest, MapsAndRunsFromTheirOptions) {
   everything.waterLevel = -0.25f;
   everything.erosionStrength = 0.5f;
   everything.island = true;
+  everything.uplift = true;
   everything.riversEnabled = true;
   everything.riverArea = 500;
   static const struct {
@@ -104,8 +105,8 @@ TEST(DescribeMapTest, MapsAndRunsFromTheirOptions) {
     const wchar_t* run;
   } cases[] = {
       {&plain, L"Seed=7 Roughness=0.55", L"Seeds 7-106 Roughness=0.55"},
-      {&everything, L"Seed=7 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Rivers=500",
-       L"Seeds 7-106 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Rivers=500"},
+      {&everything, L"Seed=7 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Uplift Rivers=500",
+       L"Seeds 7-106 Roughness=0.70 Waterlevel=-0.25 Eroded=0.50 Island Uplift Rivers=500"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DescribeMap(*c.options, 7), c.map);

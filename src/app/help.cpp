@@ -29,18 +29,18 @@ constexpr std::string_view kHelpLines[] = {
 // What the help says after the list of files.
 constexpr std::string_view kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
-    "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island "
-    "and",
-    "\" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for 300). Sizes, sea and wrap are",
-    "not in the names. A sheet is named",
+    "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island,",
+    "\" Uplift\" with /uplift and \" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for",
+    "300). Sizes, sea and wrap are not in the names. A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
     "",
     "Previews: a map made with /sectionsize=S is exactly every k-th point, across and down, of",
     "the map of the same other options made with /sectionsize=k x S. So /sectionsize=16 previews",
     "the default 256 at a sixteenth of its size, and any smaller power of 2 any larger one:",
-    "choose from a sheet of small maps, then make the chosen seed large. Eroded maps and rivers",
-    "are not previewed so: /erode and /rivers work from the points of each size.",
+    "choose from a sheet of small maps, then make the chosen seed large. Eroded and uplifted maps",
+    "and rivers are not previewed so: /erode, /uplift and /rivers work from the points of each",
+    "size.",
     "",
     "Exit status:",
     " 0  every map written, or the help shown",

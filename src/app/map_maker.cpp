@@ -9,6 +9,7 @@
 #include "terrain/generate.h"
 #include "terrain/island.h"
 #include "terrain/lattice.h"
+#include "terrain/uplift.h"
 
 namespace zelvo {
 
@@ -40,6 +41,7 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
   if (options.island) {
     MakeIsland(grid, S, options.seaLeftRight, options.seaTopBottom, edges);
   }
+  if (options.uplift && !Uplift(grid, S, edges, WorkThreads(options), progress)) return false;
   return options.erosionStrength <= 0.0f ||
          Erode(grid, options.erosionStrength, S, edges, WorkThreads(options), progress);
 }
@@ -83,7 +85,8 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   map_.reset();
   hillshade_.reset();
   if (!BuildTerrain(grid_, random_, options_, seed, progress)) {
-    *error = "not enough memory for the erosion of a map of " + Dimensions() + " points";
+    *error = std::string("not enough memory for the ") + (options_.uplift ? "uplift" : "erosion") +
+             " of a map of " + Dimensions() + " points";
     return nullptr;
   }
   if (water_ != nullptr && !RouteWater(grid_, *water_, WorkThreads(options_), progress)) {

@@ -4,6 +4,7 @@
 // hands back; it calls no step itself. The steps, in order:
 //   terrain  the lattice of section corners, the wrapped edges and the displacement
 //   island   the margin of sea around the land, with /island
+//   uplift   the land raised and carved to a steady state, with /uplift
 //   erosion  with /erode
 //   water    the flow, the lakes and the rivers carved in, with /rivers
 // A new stage is one more step here (uplift before the erosion, breached lakes within the water,

@@ -38,6 +38,7 @@ TEST(MapMakerTest, EachMapAsIfMadeAlone) {
   options.heightInSections = 2;
   options.sectionSize = 16;
   options.erosionStrength = 0.5f;
+  options.uplift = true;
   options.riversEnabled = true;
   options.riverArea = 4;
   options.shade = true;

@@ -340,6 +340,11 @@ const Row kOptions[] = {
       .valueHelp = "Erosion strength 0.05 to 2, 40 steps per unit. Same map on any machine and\n"
                    "thread count; the sea and the coast are left as they are."},
      Erode},
+    {{.keyword = L"uplift",
+      .help = "Raises the land where the map has it while rivers carve it, until the two\n"
+              "balance: branching valleys, sharp ridges. The sea and the coast stay; the\n"
+              "highest point keeps its height. Before /erode; same map on any thread count."},
+     Switch<&RunOptions::uplift, true>},
     {{.keyword = L"island",
       .help = "Keeps the land an eighth of a section (at least 3 points) away from every\n"
               "sea edge that does not wrap; the rest of the map is unchanged."},

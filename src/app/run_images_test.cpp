@@ -90,7 +90,7 @@ TEST(RunImagesTest, GoldenGrids) {
         << arguments;
     ++rows;
   }
-  EXPECT_EQ(rows, 15);
+  EXPECT_EQ(rows, 20);
 }
 
 // Whole maps as they come out of a run, pinned by the SHA-256 of their decoded samples (RGB or

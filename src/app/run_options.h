@@ -55,6 +55,7 @@ struct RunOptions {
   int32_t parallelSaves = 0;     // files at once, 1 to kMaxThreads; 0: a processor each, <= 4
   float erosionStrength = 0.0f;  // /erode: 0.5, /erode=S: 0.05 to 2; 0: the map is not eroded
   bool island = false;           // /island: no land within a margin of the sea edges
+  bool uplift = false;           // /uplift: the land raised and carved to a steady state
   bool quiet = false;            // /quiet: no progress shown; warnings and errors still are
   bool strict = false;           // /strict: an argument that would be warned about is rejected
   bool sheet = false;            // /sheet: one contact sheet of the run's colour maps

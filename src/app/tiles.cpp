@@ -67,6 +67,7 @@ std::string TileRefusal(const RunOptions& options, std::wstring_view* keyword) {
   } whole[] = {
       {options.riversEnabled, "/rivers needs the whole map: it cannot be made in tiles yet"},
       {options.erosionStrength > 0, "/erode needs the whole map: it cannot be made in tiles yet"},
+      {options.uplift, "/uplift needs the whole map: it cannot be made in tiles yet"},
       {options.sheet, "/sheet needs whole maps: it cannot be made from tiles"},
       {options.meshEnabled, "/mesh cannot be made in tiles yet"},
       {options.levelsFull,

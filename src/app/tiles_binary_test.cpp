@@ -304,6 +304,9 @@ TEST_F(TilesTest, RefusalsBeforeAnyWork) {
       {{"/erode", "/tilesize=512"},
        "/tilesize=512",
        "/erode needs the whole map: it cannot be made in tiles yet"},
+      {{"/tilesize=512", "/uplift"},
+       "/tilesize=512",
+       "/uplift needs the whole map: it cannot be made in tiles yet"},
       {{"/tilesize=512", "/sheet"},
        "/tilesize=512",
        "/sheet needs whole maps: it cannot be made "
