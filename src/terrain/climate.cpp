@@ -385,10 +385,12 @@ bool ComputeClimate(const HeightGrid& grid, const ClimateSettings& settings,
   FillTemperature(grid, settings, temperature);
 
   // The air enters saturated, at sea level, with no cloud. On a map that wraps along the wind it
-  // goes round twice, and the second time round is kept: what it brings round to the first line
-  // then comes from the last line, not from the entry, and the seam does not show.
+  // goes round three times, and the third time round is kept: the air that reaches the first line
+  // then comes round from the last, and what it brought from the entry is forgotten, so the seam
+  // does not show and the result does not depend on where the ring starts. After two laps one
+  // level in a hundred still shows where it started; after three, fewer than one in a thousand.
   std::fill(lines[0]->moisture.begin(), lines[0]->moisture.end(), 1.0f);
-  const uint32_t laps = frame.lineWrap ? 2 : 1;
+  const uint32_t laps = frame.lineWrap ? 3 : 1;
   const uint64_t steps = uint64_t{laps} * frame.lines;
   const uint32_t width = grid.Width();
   const uint32_t across = frame.across;

@@ -57,12 +57,16 @@ double LatitudeOfRow(const ClimateSettings& settings, uint32_t y, uint32_t heigh
 //
 // Temperature: SeaLevelCelsius of the row's latitude, less kLapseRate a km of height above sea
 // level (the sea counts at its surface). Moisture: air enters saturated across the upwind edges
-// (or, on a map that wraps along the wind, comes round it) and is carried line by line along the
-// wind. Over the sea it takes up moisture towards saturation; over land it condenses a part of
-// its moisture at every step, more where the ground lifts it above the level it has already
-// crossed (the orographic rain), and the condensed water falls a little downwind. A land point's
-// moisture is the rain that falls there, r / (r + r0) with r in the units of the rain of
-// saturated air over flat land, r0; a sea point's, the humidity of the air over it.
+// (or, on a map that wraps along the wind, comes round it three times, the last kept) and is
+// carried line by line along the wind. Over the sea it takes up moisture towards saturation; over
+// land it condenses a part of its moisture at every step, more where the ground lifts it above the
+// level it has already crossed (the orographic rain), and the condensed water falls a little
+// downwind. A land point's moisture is the rain that falls there, r / (r + r0) with r in the units
+// of the rain of saturated air over flat land, r0; a sea point's, the humidity of the air over it.
+// The lines are the map's columns when the wind blows more east or west than north or south, else
+// its rows, swept on this thread in the wind's order; the air at a point comes from the point of
+// the line upwind where the wind comes from, interpolated between two, and spreads a quarter to
+// each side a step. Every step is worked out in float in a fixed order.
 // REQUIRES: temperature, moisture and a water mask have the grid's size and storage.
 bool ComputeClimate(const HeightGrid& grid, const ClimateSettings& settings,
                     const Raster<uint8_t>* water, Raster<uint8_t>& temperature,
