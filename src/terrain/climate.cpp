@@ -158,7 +158,8 @@ void SweepPoints(const float* __restrict fromMoisture, const float* __restrict f
     toCloud[j] = cloud - rain;
     if constexpr (kKeep) {
       const float rainfall = rain * perSection;
-      const float wet = land * (rainfall / (rainfall + flatShare)) + sea * humid;
+      float wet = land * (rainfall / (rainfall + flatShare)) + sea * humid;
+      wet = wet > 0.0f ? (wet < 1.0f ? wet : 1.0f) : 0.0f;  // NaN, from infinite heights: 0
       levels[j] = static_cast<uint8_t>(static_cast<int>(wet * 255.0f + 0.5f));
     }
   }

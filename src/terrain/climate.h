@@ -67,7 +67,8 @@ double LatitudeOfRow(const ClimateSettings& settings, uint32_t y, uint32_t heigh
 // its rows, swept on this thread in the wind's order; the air at a point comes from the point of
 // the line upwind where the wind comes from, interpolated between two, and spreads a quarter to
 // each side a step. Every step is worked out in float in a fixed order.
-// REQUIRES: temperature, moisture and a water mask have the grid's size and storage.
+// REQUIRES: temperature, moisture and a water mask have the grid's size and storage; the settings'
+// latitudes and wind finite, their section size at least 1.
 bool ComputeClimate(const HeightGrid& grid, const ClimateSettings& settings,
                     const Raster<uint8_t>* water, Raster<uint8_t>& temperature,
                     Raster<uint8_t>& moisture, Progress& progress);

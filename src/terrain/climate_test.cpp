@@ -242,8 +242,8 @@ TEST(ClimateTest, NearWaterAcrossEdges) {
   }
 }
 
-// Small and odd grids: one point, one line, NaN heights; every level is written, with the step
-// reported once with its eight units.
+// Small and odd grids: one point, one line, NaN and infinite heights; every level is written, with
+// the step reported once with its eight units.
 TEST(ClimateTest, SmallAndOddGrids) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   static const struct {
@@ -256,17 +256,29 @@ TEST(ClimateTest, SmallAndOddGrids) {
   };
   for (const auto& c : cases) {
     HeightGrid grid(c.width, c.height);
-    for (size_t i = 0; i < grid.Count(); ++i) grid.Data()[i] = i % 3 == 0 ? nan : 0.3f - 0.2f * i;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < grid.Count(); ++i) {
+      grid.Data()[i] = i % 3 == 0 ? nan : i % 5 == 1 ? inf : 0.3f - 0.2f * i;
+    }
     ClimateSettings settings;
     settings.windFrom = c.windFrom;
     settings.horizontalWrap = c.hwrap;
     settings.verticalWrap = c.vwrap;
     settings.sectionSize = 1;
-    Raster<uint8_t> t(c.width, c.height), m(c.width, c.height);
-    std::fill(m.Data(), m.Data() + m.Count(), 77);
-    RecordingProgress progress;
-    ASSERT_TRUE(ComputeClimate(grid, settings, nullptr, t, m, progress));
-    EXPECT_EQ(progress.text, "Computing the climate........\n");
+    // Each run starts from other levels: the same result shows that every level is written.
+    std::vector<uint8_t> results[2];
+    for (const uint8_t fill : {0, 77}) {
+      Raster<uint8_t> t(c.width, c.height), m(c.width, c.height);
+      std::fill(t.Data(), t.Data() + t.Count(), fill);
+      std::fill(m.Data(), m.Data() + m.Count(), fill);
+      RecordingProgress progress;
+      ASSERT_TRUE(ComputeClimate(grid, settings, nullptr, t, m, progress));
+      EXPECT_EQ(progress.text, "Computing the climate........\n");
+      std::vector<uint8_t>& result = results[fill != 0];
+      result.assign(t.Data(), t.Data() + t.Count());
+      result.insert(result.end(), m.Data(), m.Data() + m.Count());
+    }
+    EXPECT_EQ(results[0], results[1]) << c.width << " x " << c.height;
   }
 }
 
