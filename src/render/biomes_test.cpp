@@ -138,5 +138,23 @@ TEST(BiomesTest, PaintsInBlueGreenRedOrder) {
   EXPECT_EQ(pixels.At(0, 1).red, 255);
 }
 
+// The same bits as when first written, on every machine: a hash of the classes in raster order (h =
+// h x 1099511628211 + class, modulo 2^64) of seed 37, and of a map wrapped both ways. Without
+// rivers, which have tests of their own.
+TEST(BiomesTest, GoldenClasses) {
+  static const struct {
+    bool wrap;
+    uint64_t hash;
+  } cases[] = {{false, 9920996081492213614u}, {true, 12682589565113974398u}};
+  for (const auto& c : cases) {
+    const ClimateMap map(37, 64, c.wrap, c.wrap);
+    Raster<uint8_t> biomes(map.side, map.side);
+    ClassifyBiomes(map.cover, biomes, 2);
+    uint64_t hash = 0;
+    for (size_t i = 0; i < biomes.Count(); ++i) hash = hash * 1099511628211u + biomes.Data()[i];
+    EXPECT_EQ(hash, c.hash) << "wrap " << c.wrap;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -157,5 +157,28 @@ TEST(SplatTest, Maps) {
   }
 }
 
+// The same bits as when first written, on every machine: a hash of the weights in raster order,
+// red, green, blue, alpha (h = h x 1099511628211 + weight, modulo 2^64), of seed 37 and of a map
+// wrapped both ways. Without rivers, which have tests of their own.
+TEST(SplatTest, GoldenWeights) {
+  static const struct {
+    bool wrap;
+    uint64_t hash;
+  } cases[] = {{false, 13313783416720547595u}, {true, 5702757227214130667u}};
+  for (const auto& c : cases) {
+    const ClimateMap map(37, 64, c.wrap, c.wrap);
+    Raster<SplatWeights> splat(map.side, map.side);
+    ComputeSplat(map.cover, splat, 2);
+    uint64_t hash = 0;
+    for (size_t i = 0; i < splat.Count(); ++i) {
+      const SplatWeights w = splat.Data()[i];
+      for (const uint8_t weight : {w.rock, w.grass, w.sand, w.snow}) {
+        hash = hash * 1099511628211u + weight;
+      }
+    }
+    EXPECT_EQ(hash, c.hash) << "wrap " << c.wrap;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo
