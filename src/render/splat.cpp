@@ -34,47 +34,73 @@ SplatWeights WeightsOf(double rock, double snow, double sand) {
           static_cast<uint8_t>(upToSand - upToSnow), static_cast<uint8_t>(upToSnow - upToRock)};
 }
 
-SplatShares SharesOf(float height, Shore shore, double celsius, double wetness, float slope,
-                     float snowLine) {
+namespace {
+
+// What a point's temperature and moisture make of its layers: how cold it is for snow, 0 to 1, and
+// how much of a desert it is, 0 to 1.
+struct ClimateFactors {
+  double cold, desert;
+};
+
+ClimateFactors FactorsOf(double celsius, double wetness) {
+  return {Ramp(celsius, kSnowFrom, kSnowFull),
+          Ramp(wetness, kDesertFrom, kDesertFull) * Ramp(celsius, 3.0, 8.0)};
+}
+
+SplatShares SharesFrom(float height, Shore shore, ClimateFactors factors, float slope,
+                       float snowLine) {
   if (height < 0.0f) return {0.0, 0.0, 1.0};
   const double h = height >= 0.0f ? height : 0.0;  // NaN: sea level
   SplatShares shares;
   shares.rock = Ramp(slope, kRockFrom, kRockFull);
   shares.snow = 0.0;
   if (h >= snowLine) {
-    shares.snow = Ramp(celsius, kSnowFrom, kSnowFull) * Ramp(h, snowLine, snowLine + kSnowRise) *
-                  (1.0 - shares.rock);
+    shares.snow = factors.cold * Ramp(h, snowLine, snowLine + kSnowRise) * (1.0 - shares.rock);
   }
   const double beach = Ramp(h, 2.0 * kBeachHeight, kBeachHeight);
   const double bank = shore == Shore::kBed ? kBedSand : shore == Shore::kBank ? kBankSand : 0.0;
-  const double desert = Ramp(wetness, kDesertFrom, kDesertFull) * Ramp(celsius, 3.0, 8.0);
   double sand = beach > bank ? beach : bank;
-  sand = sand > desert ? sand : desert;
+  sand = sand > factors.desert ? sand : factors.desert;
   shares.sand = sand * ((1.0 - shares.rock) - shares.snow);
   return shares;
 }
 
+}  // namespace
+
+SplatShares SharesOf(float height, Shore shore, double celsius, double wetness, float slope,
+                     float snowLine) {
+  return SharesFrom(height, shore, FactorsOf(celsius, wetness), slope, snowLine);
+}
+
 void ComputeSplat(const LandCover& cover, Raster<SplatWeights>& splat, unsigned threads) {
-  double celsius[256], wetness[256];
+  // The factors of each pair of levels, as SharesOf works them out: the cold and warmth by the
+  // temperature level, the dryness by the moisture level.
+  double cold[256], warm[256], dry[256];
   for (int level = 0; level < 256; ++level) {
-    celsius[level] = CelsiusOfLevel(static_cast<uint8_t>(level));
-    wetness[level] = level / 255.0;
+    const double celsius = CelsiusOfLevel(static_cast<uint8_t>(level));
+    cold[level] = Ramp(celsius, kSnowFrom, kSnowFull);
+    warm[level] = Ramp(celsius, 3.0, 8.0);
+    dry[level] = Ramp(level / 255.0, kDesertFrom, kDesertFull);
   }
   const HeightGrid& heights = *cover.heights;
   const uint32_t width = heights.Width();
   ForRowBands(heights.Height(), threads, 64, [&](uint32_t first, uint32_t end) {
     for (uint32_t y = first; y < end; ++y) {
       const size_t row = size_t{y} * width;
+      const float* h = heights.Data() + row;
+      const uint8_t* t = cover.temperature->Data() + row;
+      const uint8_t* m = cover.moisture->Data() + row;
+      const float* slope = cover.slope->Data() + row;
       const uint8_t* water = cover.water != nullptr ? cover.water->Data() + row : nullptr;
       const uint8_t* near = cover.nearWater != nullptr ? cover.nearWater->Data() + row : nullptr;
+      SplatWeights* out = splat.Data() + row;
       for (uint32_t x = 0; x < width; ++x) {
         const Shore shore = water != nullptr && water[x] != 0 ? Shore::kBed
                             : near != nullptr && near[x] != 0 ? Shore::kBank
                                                               : Shore::kDry;
-        const SplatShares s = SharesOf(
-            heights.Data()[row + x], shore, celsius[cover.temperature->Data()[row + x]],
-            wetness[cover.moisture->Data()[row + x]], cover.slope->Data()[row + x], cover.snowLine);
-        splat.Data()[row + x] = WeightsOf(s.rock, s.snow, s.sand);
+        const ClimateFactors factors{cold[t[x]], dry[m[x]] * warm[t[x]]};
+        const SplatShares s = SharesFrom(h[x], shore, factors, slope[x], cover.snowLine);
+        out[x] = WeightsOf(s.rock, s.snow, s.sand);
       }
     }
   });
