@@ -176,22 +176,15 @@ void SweepLine(const AirLine& from, const float* heights, uint32_t across, const
 
 void FillTemperature(const HeightGrid& grid, const ClimateSettings& settings,
                      Raster<uint8_t>& temperature) {
-  // A level is (celsius - coldest) x levels a degree: for a row, sea - lapse x height.
-  constexpr double kPerDegree = 255.0 / (kHottestLevelCelsius - kColdestLevelCelsius);
-  const double lapse = kLapseRate * kMetresPerHeight / 1000.0 * kPerDegree;
+  const double perHeight = kLapseRate * kMetresPerHeight / 1000.0;
   const uint32_t width = grid.Width();
   for (uint32_t y = 0; y < grid.Height(); ++y) {
-    const double sea =
-        (SeaLevelCelsius(LatitudeOfRow(settings, y, grid.Height())) - kColdestLevelCelsius) *
-        kPerDegree;
+    const double sea = SeaLevelCelsius(LatitudeOfRow(settings, y, grid.Height()));
     const float* heights = grid.Data() + size_t{y} * width;
     uint8_t* out = temperature.Data() + size_t{y} * width;
     for (uint32_t x = 0; x < width; ++x) {
       const double above = heights[x] > 0.0f ? static_cast<double>(heights[x]) : 0.0;
-      double level = sea - lapse * above;
-      level = level > 0.0 ? level : 0.0;
-      level = level < 255.0 ? level : 255.0;
-      out[x] = static_cast<uint8_t>(static_cast<int>(level + 0.5));
+      out[x] = TemperatureLevel(sea - perHeight * above);
     }
   }
 }

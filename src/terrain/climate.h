@@ -35,8 +35,8 @@ inline constexpr double kColdestLevelCelsius = -30;
 inline constexpr double kHottestLevelCelsius = 30;
 
 // The mean temperature at sea level at a latitude in degrees: -29 + 56 cos(latitude), which
-// follows the zonal means of Earth's surface air within about two degrees (27 at the equator, 20
-// at 30 degrees, -1 at 60, -29 at the poles).
+// roughly follows the zonal means of Earth's surface air (27 at the equator, 19.5 at 30 degrees,
+// -1 at 60, -29 at the poles).
 double SeaLevelCelsius(double latitude);
 // The temperature level of a temperature, and the temperature a level stands for.
 uint8_t TemperatureLevel(double celsius);
