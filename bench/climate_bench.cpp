@@ -97,8 +97,8 @@ void BM_ClimateBiomesSplat(benchmark::State& state) {
     Raster<SplatWeights> splat(side, side);
     ComputeClimate(map.grid, map.settings, nullptr, temperature, moisture, SilentProgress());
     ComputeSlope(map.grid, map.settings.sectionSize, false, false, slope, threads);
-    const LandCover cover{&map.grid, &temperature, &moisture, &slope, nullptr, nullptr,
-                          HighestLand(map.grid) / 2};
+    const LandCover cover{
+        &map.grid, &temperature, &moisture, &slope, nullptr, nullptr, HighestLand(map.grid) / 2};
     ClassifyBiomes(cover, biomes, threads);
     ComputeSplat(cover, splat, threads);
     benchmark::ClobberMemory();
