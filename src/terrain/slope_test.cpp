@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
+
+#include "testing/climate_map.h"
 
 namespace zelvo {
 namespace {
@@ -82,6 +85,24 @@ TEST(SlopeTest, WrappedRidge) {
       }
     }
   }
+}
+
+// A generated map, wrapped both ways, on 1 and on 4 threads (bands of 64 rows or more): the same
+// bits, and the copied column and row equal the first.
+TEST(SlopeTest, ThreadsAndCopies) {
+  const testing::ClimateMap map(37, 64, true, true);
+  Raster<float> threaded(map.side, map.side);
+  ComputeSlope(map.grid, 64, true, true, threaded, 4);
+  const uint32_t last = map.side - 1;
+  size_t wrong = 0;
+  for (uint32_t y = 0; y < map.side; ++y) {
+    for (uint32_t x = 0; x < map.side; ++x) {
+      wrong += std::memcmp(&threaded.At(x, y), &map.slope.At(x, y), sizeof(float)) != 0;
+    }
+    wrong += threaded.At(last, y) != threaded.At(0, y);
+    wrong += threaded.At(y, last) != threaded.At(y, 0);
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace
