@@ -103,6 +103,14 @@ void ClassifyBiomes(const LandCover& cover, Raster<uint8_t>& biomes, unsigned th
   });
 }
 
+std::vector<PaletteColour> BiomePalette() {
+  std::vector<PaletteColour> palette;
+  for (const BiomeInfo& info : kBiomes) {
+    palette.push_back({info.colour.red, info.colour.green, info.colour.blue});
+  }
+  return palette;
+}
+
 void PaintBiomes(const Raster<uint8_t>& biomes, Raster<Colour>& pixels, uint32_t left,
                  uint32_t top) {
   for (uint32_t y = 0; y < biomes.Height(); ++y) {

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/raster.h"
 #include "render/colour.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 
@@ -76,6 +78,9 @@ Biome ClassifyPoint(float height, bool water, double celsius, double wetness, fl
 // Writes the index of every point's class to `biomes`. Works on up to `threads` threads, with the
 // same result for any number. REQUIRES: biomes has the size of the cover's rasters, with storage.
 void ClassifyBiomes(const LandCover& cover, Raster<uint8_t>& biomes, unsigned threads = 1);
+
+// The classes' colours in index order, the palette of a biome map's PNG file.
+std::vector<PaletteColour> BiomePalette();
 
 // Paints each point with its class's colour, point (x, y) at pixel (left + x, top + y).
 // REQUIRES: every level of `biomes` is below kBiomeCount; the map fits `pixels` at (left, top).

@@ -231,6 +231,10 @@ LibraryType LibraryTypeOf(PixelFormat format) {
       return {FIT_UINT16, 16};
     case PixelFormat::kFloat32:
       return {FIT_FLOAT, 32};
+    case PixelFormat::kRgba32:
+      return {FIT_BITMAP, 32};
+    case PixelFormat::kIndex8:
+      return {FIT_BITMAP, 8};
   }
   return {FIT_UNKNOWN, 0};
 }
@@ -279,10 +283,35 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
       palette[v].rgbRed = palette[v].rgbGreen = palette[v].rgbBlue = static_cast<BYTE>(v);
     }
   }
+  if (image.format == PixelFormat::kIndex8) {
+    // The image's palette, the rest of the library's 256 entries black.
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.handle);
+    if (palette == nullptr) return Failure(sink, messages, kNoBitmap, error);
+    for (unsigned v = 0; v < 256; ++v) {
+      const PaletteColour c = v < image.paletteSize ? image.palette[v] : PaletteColour{0, 0, 0};
+      palette[v].rgbRed = c.red;
+      palette[v].rgbGreen = c.green;
+      palette[v].rgbBlue = c.blue;
+      palette[v].rgbReserved = 0;
+    }
+  }
   const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels);
   for (uint32_t y = 0; y < image.height; ++y) {
     BYTE* line = FreeImage_GetScanLine(bitmap.handle, static_cast<int>(image.height - 1 - y));
-    std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
+    const uint8_t* row = pixels + y * rowBytes;
+    if (image.format == PixelFormat::kRgba32) {
+      // The library's 32-bit pixels are in the machine's order of its RGBQUAD: blue, green, red,
+      // alpha on a little-endian machine.
+      for (uint32_t x = 0; x < image.width; ++x) {
+        RGBQUAD& quad = reinterpret_cast<RGBQUAD*>(line)[x];
+        quad.rgbRed = row[4 * x];
+        quad.rgbGreen = row[4 * x + 1];
+        quad.rgbBlue = row[4 * x + 2];
+        quad.rgbReserved = row[4 * x + 3];
+      }
+    } else {
+      std::memcpy(line, row, static_cast<size_t>(rowBytes));
+    }
   }
   // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
   // compressor: of the library's choices for floats, the lossless ones, zip and piz (it has no

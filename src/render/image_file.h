@@ -1,10 +1,10 @@
 // Image files: the one saver of every picture a map is written as, and the one place that calls
-// the image libraries. A packed pixel buffer (24-bit blue, green, red, 8- or 16-bit grey, or
-// 32-bit float, row 0 at the top) becomes a PNG, TIFF, EXR or RAW file, written whole or not at
-// all, or PNG bytes in memory. Safe to call from several threads at
-// once: each call keeps its own state. The libraries' messages never reach the console: each
-// becomes part of the reason the save it belongs to failed, since a library that says anything
-// while it writes has failed.
+// the image libraries. A packed pixel buffer (24-bit blue, green, red, 32-bit red, green, blue,
+// alpha, 8- or 16-bit grey, 8-bit indices into a palette, or 32-bit float, row 0 at the top)
+// becomes a PNG, TIFF, EXR or RAW file, written whole or not at all, or PNG bytes in memory. Safe
+// to call from several threads at once: each call keeps its own state. The libraries' messages
+// never reach the console: each becomes part of the reason the save it belongs to failed, since a
+// library that says anything while it writes has failed.
 #ifndef ZELVO_RENDER_IMAGE_FILE_H_
 #define ZELVO_RENDER_IMAGE_FILE_H_
 
@@ -37,6 +37,8 @@ enum class PixelFormat {
   kGrey8,    // one byte a pixel
   kGrey16,   // one native uint16_t a pixel; the PNG file stores it big-endian, as PNG requires
   kFloat32,  // one native float a pixel; TIFF and EXR only
+  kRgba32,   // four bytes a pixel: red, green, blue, alpha; PNG only
+  kIndex8,   // one byte a pixel, an index into the image's palette; PNG only
 };
 
 enum class FileFormat {
@@ -63,19 +65,31 @@ struct PixelFormatOf<float> {
   static constexpr PixelFormat value = PixelFormat::kFloat32;
 };
 
+// A colour of a palette.
+struct PaletteColour {
+  uint8_t red, green, blue;
+};
+
 // A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
 struct Image {
   const void* pixels;
   uint32_t width;
   uint32_t height;
   PixelFormat format;
+  // kIndex8: the colours of the indices 0 to paletteSize - 1 (at most 256), which the PNG
+  // file's palette holds; an index beyond them shows black.
+  const PaletteColour* palette = nullptr;
+  uint32_t paletteSize = 0;
 };
 
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
 // the picture is too large for the format, the library made no bitmap, refused or said anything,
 // or a write or seek failed: the libraries do not always notice those, so each is checked here.
+// A kRgba32 picture is a PNG file of colour type RGBA (6), 8 bits a channel, unless every alpha is
+// 255: the image library then leaves the channel out (colour type 2), which a reader takes for
+// alpha 255. A kIndex8 picture is a palette PNG file (colour type 3) of 8 bits.
 // REQUIRES: kFloat32 only with kTiff and kExr, kTiff and kExr only with kFloat32, kRaw only
-// with kGrey16.
+// with kGrey16, kRgba32 and kIndex8 only with kPng.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
 

@@ -8,6 +8,7 @@
 
 #include "core/raster.h"
 #include "render/biomes.h"
+#include "render/image_file.h"
 
 namespace zelvo {
 
@@ -19,6 +20,11 @@ struct SplatWeights {
   uint8_t snow;   // alpha
 };
 static_assert(sizeof(SplatWeights) == 4 && alignof(SplatWeights) == 1, "RGBA bytes");
+
+template <>
+struct PixelFormatOf<SplatWeights> {
+  static constexpr PixelFormat value = PixelFormat::kRgba32;
+};
 
 // Where each layer comes in: by the slope's tangent, degrees C, heights above the snow line and
 // wetness (a moisture level over 255).
