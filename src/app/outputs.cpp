@@ -223,9 +223,11 @@ bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progr
                      std::string* error) {
   ColourMapStyle style;
   if (map.climate.biomes != nullptr) {
-    // Every point in its biome's colour, rivers and lakes a class of their own: no ramp or water
-    // shows through.
-    style.overlay = [&map](Raster<Colour>& pixels) { PaintBiomes(*map.climate.biomes, pixels); };
+    // Every point in its biome's colour, rivers and lakes a class of their own, in place of the
+    // ramp and the water.
+    style.rows = [&map](Raster<Colour>& pixels, uint32_t first, uint32_t end) {
+      PaintBiomeRows(*map.climate.biomes, pixels, first, end);
+    };
   } else if (map.drainage != nullptr) {
     style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
   }
@@ -234,7 +236,7 @@ bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progr
     style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
     if (style.hillshade == nullptr) return false;
   }
-  if (!map.options.customRamp) {
+  if (!map.options.customRamp || style.rows) {
     PaintColours(map.grid, style, pixels, progress, WorkThreads(map.options));
     return true;
   }

@@ -111,6 +111,15 @@ std::vector<PaletteColour> BiomePalette() {
   return palette;
 }
 
+void PaintBiomeRows(const Raster<uint8_t>& biomes, Raster<Colour>& pixels, uint32_t first,
+                    uint32_t end) {
+  for (uint32_t y = first; y < end; ++y) {
+    const uint8_t* classes = biomes.Data() + size_t{y} * biomes.Width();
+    Colour* out = pixels.Data() + size_t{y} * pixels.Width();
+    for (uint32_t x = 0; x < biomes.Width(); ++x) out[x] = kBiomes[classes[x]].colour;
+  }
+}
+
 void PaintBiomes(const Raster<uint8_t>& biomes, Raster<Colour>& pixels, uint32_t left,
                  uint32_t top) {
   for (uint32_t y = 0; y < biomes.Height(); ++y) {

@@ -82,6 +82,11 @@ void ClassifyBiomes(const LandCover& cover, Raster<uint8_t>& biomes, unsigned th
 // The classes' colours in index order, the palette of a biome map's PNG file.
 std::vector<PaletteColour> BiomePalette();
 
+// Paints rows first to end - 1 of `pixels`, each point in its class's colour, for a colour map
+// coloured by biome. REQUIRES: as PaintBiomes; biomes and pixels of one size, end <= the height.
+void PaintBiomeRows(const Raster<uint8_t>& biomes, Raster<Colour>& pixels, uint32_t first,
+                    uint32_t end);
+
 // Paints each point with its class's colour, point (x, y) at pixel (left + x, top + y).
 // REQUIRES: every level of `biomes` is below kBiomeCount; the map fits `pixels` at (left, top).
 void PaintBiomes(const Raster<uint8_t>& biomes, Raster<Colour>& pixels, uint32_t left = 0,
