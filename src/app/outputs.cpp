@@ -208,7 +208,7 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.climateEnabled; }, Moisture},
     {L"/climate", L" Temperature.png", "the temperature: 0 (-30 C) to 255 (+30 C)", false,
      PngRefusal, [](const RunOptions& o) { return o.climateEnabled; }, Temperature},
-    {L"/biomes", L" Biomes.png", "each point's biome: an index, with a palette", false, PngRefusal,
+    {L"/biomes", L" Biomes.png", "each point's biome as a palette index", false, PngRefusal,
      [](const RunOptions& o) { return o.biomesEnabled; }, Biomes},
     {L"/splat", L" Splat.png", "RGBA weights: rock, grass, sand, snow", false, PngRefusal,
      [](const RunOptions& o) { return o.splatEnabled; }, Splat},
