@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "app/tiles.h"
 #include "render/biomes.h"
@@ -167,17 +169,35 @@ bool MapMaker::MakeClimate(Progress& progress) {
   settings.windFrom = options_.windFrom;
   settings.sectionSize = static_cast<uint32_t>(options_.sectionSize);
   settings.edges = edges;
-  if (!ComputeClimate(grid_, settings, water, c.temperature, c.moisture, progress)) {
-    return false;
-  }
-  if (!c.cover) return true;
-  ComputeSlope(grid_, settings.sectionSize, edges, c.slope, threads);
+  // What the biomes and the splat map read besides the climate does not depend on it: with a
+  // thread to spare it is worked out beside the wind's sweep, which runs on one.
   const Raster<uint8_t>* banks = Climate::Layer(c.banks);
-  if (banks != nullptr && !MarkNearWater(*water, kSplatBankRadius, edges, c.banks)) return false;
-  const LandCover cover{&grid_, &c.temperature, &c.moisture,           &c.slope,
-                        water,  banks,          HighestLand(grid_) / 2};
-  if (c.biomes.Count() != 0) ClassifyBiomes(cover, c.biomes, threads);
-  if (c.splat.Count() != 0) ComputeSplat(cover, c.splat, threads);
+  bool banksMarked = true;
+  float highest = 0;
+  const auto cover = [&](unsigned coverThreads) {
+    ComputeSlope(grid_, settings.sectionSize, edges, c.slope, coverThreads);
+    if (banks != nullptr) banksMarked = MarkNearWater(*water, kSplatBankRadius, edges, c.banks);
+    highest = HighestLand(grid_);
+  };
+  std::thread beside;
+  if (c.cover && threads > 1) {
+    try {
+      beside = std::thread(cover, threads - 1);
+    } catch (const std::system_error&) {
+      // No thread: the work is done after the sweep.
+    }
+  }
+  const bool climate = ComputeClimate(grid_, settings, water, c.temperature, c.moisture, progress);
+  if (beside.joinable()) {
+    beside.join();
+  } else if (c.cover && climate) {
+    cover(threads);
+  }
+  if (!climate || !banksMarked) return false;
+  if (!c.cover) return true;
+  const LandCover land{&grid_, &c.temperature, &c.moisture, &c.slope, water, banks, highest / 2};
+  if (c.biomes.Count() != 0) ClassifyBiomes(land, c.biomes, threads);
+  if (c.splat.Count() != 0) ComputeSplat(land, c.splat, threads);
   return true;
 }
 

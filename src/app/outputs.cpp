@@ -188,6 +188,10 @@ constexpr OutputKind kOutputKinds[] = {
     {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
      [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap, nullptr,
      false, ColourTiles, true},
+    // The splat map, the climate's file that takes longest to encode, next: it is encoded beside
+    // the colour map rather than after the others.
+    {L"/splat", L" Splat.png", "RGBA weights: rock, grass, sand, snow", false, PngRefusal,
+     [](const RunOptions& o) { return o.splatEnabled; }, Splat},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap, nullptr,
      false, HeightmapTiles},
@@ -210,8 +214,6 @@ constexpr OutputKind kOutputKinds[] = {
      PngRefusal, [](const RunOptions& o) { return o.climateEnabled; }, Temperature},
     {L"/biomes", L" Biomes.png", "each point's biome as a palette index", false, PngRefusal,
      [](const RunOptions& o) { return o.biomesEnabled; }, Biomes},
-    {L"/splat", L" Splat.png", "RGBA weights: rock, grass, sand, snow", false, PngRefusal,
-     [](const RunOptions& o) { return o.splatEnabled; }, Splat},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.
     {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, nullptr,
      [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet, false, nullptr, true},
