@@ -1,8 +1,8 @@
 #include "app/map_maker.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 
 #include "app/tiles.h"
@@ -172,19 +172,24 @@ bool MapMaker::MakeClimate(Progress& progress) {
   // What the biomes and the splat map read besides the climate does not depend on it: with a
   // thread to spare it is worked out beside the wind's sweep, which runs on one.
   const Raster<uint8_t>* banks = Climate::Layer(c.banks);
-  bool banksMarked = true;
+  bool covered = true;
   float highest = 0;
+  // Nothing is thrown out of it: on a thread of its own, that would end the process.
   const auto cover = [&](unsigned coverThreads) {
-    ComputeSlope(grid_, settings.sectionSize, edges, c.slope, coverThreads);
-    if (banks != nullptr) banksMarked = MarkNearWater(*water, kSplatBankRadius, edges, c.banks);
+    try {
+      covered = ComputeSlope(grid_, settings.sectionSize, edges, c.slope, coverThreads) &&
+                (banks == nullptr || MarkNearWater(*water, kSplatBankRadius, edges, c.banks));
+    } catch (const std::bad_alloc&) {
+      covered = false;
+    }
     highest = HighestLand(grid_);
   };
   std::thread beside;
   if (c.cover && threads > 1) {
     try {
       beside = std::thread(cover, threads - 1);
-    } catch (const std::system_error&) {
-      // No thread: the work is done after the sweep.
+    } catch (const std::exception&) {
+      // No thread (none to be had, or no memory for one): the work is done after the sweep.
     }
   }
   const bool climate = ComputeClimate(grid_, settings, water, c.temperature, c.moisture, progress);
@@ -193,7 +198,7 @@ bool MapMaker::MakeClimate(Progress& progress) {
   } else if (c.cover && climate) {
     cover(threads);
   }
-  if (!climate || !banksMarked) return false;
+  if (!climate || !covered) return false;
   if (!c.cover) return true;
   const LandCover land{&grid_, &c.temperature, &c.moisture, &c.slope, water, banks, highest / 2};
   if (c.biomes.Count() != 0) ClassifyBiomes(land, c.biomes, threads);

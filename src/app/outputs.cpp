@@ -117,9 +117,16 @@ std::unique_ptr<Picture> Temperature(const MapData& map, Progress& progress, std
 }
 
 std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::string* error) {
+  std::vector<PaletteColour> palette;
+  try {
+    palette = BiomePalette();
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory for the biome map";
+    return nullptr;
+  }
   return LayerPicture(*map.climate.biomes,
                       {"", "Compressing...", "not enough memory for the biome map"}, PngRows::kNone,
-                      progress, error, BiomePalette());
+                      progress, error, std::move(palette));
 }
 
 std::unique_ptr<Picture> Splat(const MapData& map, Progress& progress, std::string* error) {

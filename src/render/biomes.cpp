@@ -57,7 +57,7 @@ void ClassifyBiomes(const LandCover& cover, Raster<uint8_t>& biomes, unsigned th
   // What a point's temperature and moisture levels alone decide, ice and Whittaker's classes, is
   // looked up, from ClassifyPoint itself on high, flat, dry land below no snow line; then the
   // height, water and slope decide the rest in ClassifyPoint's order.
-  std::vector<uint8_t> byLevels(256 * 256);
+  uint8_t byLevels[256 * 256];  // on the stack: nothing to allocate, nothing to run out of
   bool snowCold[256], beachWarm[256];
   for (int t = 0; t < 256; ++t) {
     const double celsius = CelsiusOfLevel(static_cast<uint8_t>(t));

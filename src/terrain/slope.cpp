@@ -1,7 +1,9 @@
 #include "terrain/slope.h"
 
+#include <atomic>
 #include <cmath>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "core/row_bands.h"
 
@@ -24,16 +26,21 @@ void PaddedRow(const HeightGrid& grid, const WrappedGrid& ring, uint32_t r, doub
 
 }  // namespace
 
-void ComputeSlope(const HeightGrid& grid, uint32_t sectionSize, GridEdges edges,
+bool ComputeSlope(const HeightGrid& grid, uint32_t sectionSize, GridEdges edges,
                   Raster<float>& slope, unsigned threads) {
+  std::atomic<bool> failed{false};
   const WrappedGrid ring(grid.Width(), grid.Height(), edges);
   const uint32_t columns = ring.Columns();
   // Horn's gradient is a height difference over 8 steps; a step is 10 / sectionSize heights.
   const double scale = sectionSize / 80.0;
   ForRowBands(ring.Rows(), threads, 64, [&](uint32_t first, uint32_t end) {
     const size_t stride = size_t{columns} + 2;
-    std::vector<double> rows(3 * stride);
-    double* north = rows.data();
+    const std::unique_ptr<double[]> rows(new (std::nothrow) double[3 * stride]);
+    if (rows == nullptr) {
+      failed = true;
+      return;
+    }
+    double* north = rows.get();
     double* middle = north + stride;
     double* south = middle + stride;
     for (uint32_t y = first; y < end; ++y) {
@@ -56,6 +63,7 @@ void ComputeSlope(const HeightGrid& grid, uint32_t sectionSize, GridEdges edges,
   if (ring.Edges().verticalWrap) {
     std::copy_n(slope.Data(), slope.Width(), slope.Data() + size_t{ring.Rows()} * slope.Width());
   }
+  return !failed;
 }
 
 }  // namespace zelvo

@@ -16,9 +16,10 @@ namespace zelvo {
 // first and last column, or row, are the same points, and get the same slope); beyond an edge
 // that does not, it repeats the edge point. A height below 0, or NaN, counts as 0. The gradient
 // is worked out in double and rounded to float once. Works on up to `threads` threads, with the
-// same result for any number.
+// same result for any number. Returns false, with the slope unspecified, when working memory
+// cannot be had.
 // REQUIRES: slope has the grid's size and storage; sectionSize >= 1.
-void ComputeSlope(const HeightGrid& grid, uint32_t sectionSize, GridEdges edges,
+bool ComputeSlope(const HeightGrid& grid, uint32_t sectionSize, GridEdges edges,
                   Raster<float>& slope, unsigned threads = 1);
 
 }  // namespace zelvo
