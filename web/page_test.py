@@ -299,7 +299,7 @@ def main():
         tab = browser.open(f"file://{page}?seed=37&sectionsize=64&climate=1&biomes=1&splat=1")
         drawn(tab, f"zelvo {arguments}")
         views = tab.eval("[...document.getElementById('view-as').options].map(o => o.value).join('|')")
-        good = views == "| Moisture.png| Temperature.png| Biomes.png| Splat.png"
+        good = views == "| Splat.png| Moisture.png| Temperature.png| Biomes.png"
         rows.append(("views of /climate /biomes /splat", views, "", "same" if good else "DIFFERENT"))
         if not good:
             failures.append(f"views: {views!r}")
