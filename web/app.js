@@ -112,6 +112,11 @@
       control = document.createElement('select');
       control.add(new Option("the program's own", ''));
       for (const ramp of defaults.ramps) control.add(new Option(ramp, ramp));
+    } else if (rule.kind === 'form') {
+      control = document.createElement('input');
+      control.type = 'text';
+      control.placeholder = rule.example;
+      control.size = 8;
     } else {
       control = numberInput(name, rule, box);
     }
@@ -127,6 +132,7 @@
   }
   let extras = [];
   let options = null;  // the options of the map drawn last, as the C++ side read them
+  let colourPixels = 0;  // where its colour map's pixels are, until the next map is made
 
   const isBuiltInRamp = (name, value) =>
     name.toLowerCase() === 'ramp' && defaults.ramps.includes(value.toLowerCase());
@@ -163,6 +169,11 @@
     }
     // After the azimuth: one light's azimuth turns the four lights off, the later one counts.
     if ($('multidirectional').checked) pairs.push(['multidirectional', '1']);
+    for (const name of ['climate', 'biomes', 'splat']) if ($(name).checked) pairs.push([name, '1']);
+    const latitude = $('latitude').value.trim();
+    if (latitude !== '' && latitude !== defaults.latitude) pairs.push(['latitude', latitude]);
+    const wind = $('wind').value.trim();
+    if (wind !== '' && Number(wind) !== Number(defaults.wind)) pairs.push(['wind', wind]);
     return pairs.concat(extras);
   }
 
@@ -196,17 +207,45 @@
     set('azimuth-slider', o.azimuth);
     set('zfactor', o.zfactor);
     $('zfactor').placeholder = o.zfactorof;
+    for (const name of ['climate', 'biomes', 'splat']) {
+      if (document.activeElement !== $(name)) $(name).checked = o[name];
+    }
+    set('latitude', o.latitude);
+    set('wind', o.wind);
+    set('wind-slider', o.wind);
   }
 
-  // A button for each picture file a map of these options is written as.
-  function showDownloads() {
+  // The pictures the map can be viewed as, besides its colour map: its climate's files. A
+  // splat map is shown with its four layers blended (rock grey, grass green, sand yellow, snow
+  // white), as its weights do not show as colours.
+  const viewable = ['/climate', '/biomes', '/splat'];
+  function showViews(kinds) {
+    const view = $('view-as');
+    const chosen = view.value;
+    view.textContent = '';
+    view.add(new Option('the colour map', ''));
+    for (const kind of kinds) {
+      if (viewable.includes(kind.option)) view.add(new Option(kind.help, kind.suffix));
+    }
+    view.value = [...view.options].some((o) => o.value === chosen) ? chosen : '';
+  }
+
+  // A button for each picture file a map of these options is written as. The splat map is not
+  // offered: the browser's canvas keeps colours only where alpha is not 0, and the splat map's
+  // alpha is its snow; the program writes it.
+  function showDownloads(kinds) {
     const box = $('downloads');
     box.textContent = '';
-    for (const kind of JSON.parse(textAt(zelvo._zelvo_kinds_json()))) {
-      if (!kind.png) continue;
+    const ids = new Set();
+    for (const kind of kinds) {
+      if (!kind.png || kind.option === '/splat') continue;
       const button = document.createElement('button');
       button.type = 'button';
-      button.id = `get-${kind.option.slice(1)}`;
+      // "get-colour"; of two files of one option the second by its name: "get-temperature".
+      let id = `get-${kind.option.slice(1)}`;
+      if (ids.has(id)) id = `get-${kind.suffix.trim().split('.')[0].toLowerCase()}`;
+      ids.add(id);
+      button.id = id;
       button.textContent = kind.suffix.trim();
       button.title = kind.help;
       button.addEventListener('click', () => downloadPicture(kind));
@@ -234,7 +273,9 @@
     }
     options = JSON.parse(textAt(zelvo._zelvo_options_json()));
     showOptions(options);
-    showDownloads();
+    const kinds = JSON.parse(textAt(zelvo._zelvo_kinds_json()));
+    showDownloads(kinds);
+    showViews(kinds);
     draw();
   }
 
@@ -248,19 +289,42 @@
       status.className = 'error';
       return;
     }
-    const canvas = $('map');
-    canvas.width = width;
-    canvas.height = height;
-    const image = new ImageData(
-      new Uint8ClampedArray(zelvo.HEAPU8.subarray(pixels, pixels + width * height * 4)),
-      width, height);
-    canvas.getContext('2d').putImageData(image, 0, 0);
     $('compute-ms').textContent = computed.toFixed(1);
-    $('size').textContent = `${width} x ${height}`;
     $('pixels-sha256').textContent = textAt(zelvo._zelvo_pixels_sha256());
+    colourPixels = pixels;
+    showView(pixels);
+    $('size').textContent = `${width} x ${height}`;
     status.textContent = options.description;
     status.className = '';
   }
+
+  // Shows the colour map (whose pixels are at `colours`), or the picture chosen to view instead.
+  function showView(colours) {
+    const [width, height] = options.points;
+    const suffix = $('view-as').value;
+    const pixels = suffix === '' ? colours : withText(suffix, (p) => zelvo._zelvo_picture(p));
+    if (!pixels) return;
+    const rgba = new Uint8ClampedArray(zelvo.HEAPU8.subarray(pixels, pixels + width * height * 4));
+    if (suffix.includes('Splat')) {
+      // Rock grey, grass green, sand yellow, snow white, by their weights.
+      const layers = [[128, 124, 118], [70, 140, 50], [226, 200, 140], [250, 250, 255]];
+      for (let i = 0; i < rgba.length; i += 4) {
+        const w = [rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]];
+        for (let c = 0; c < 3; ++c) {
+          rgba[i + c] = (w[0] * layers[0][c] + w[1] * layers[1][c] + w[2] * layers[2][c] +
+                         w[3] * layers[3][c]) / 255;
+        }
+        rgba[i + 3] = 255;
+      }
+    }
+    const canvas = $('map');
+    canvas.width = width;
+    canvas.height = height;
+    canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
+  }
+  $('view-as').addEventListener('change', () => {
+    if (colourPixels) showView(colourPixels);
+  });
 
   // A change redraws once the events of the same moment are handled.
   let pending = false;
@@ -273,7 +337,7 @@
     }, 0);
   }
 
-  for (const name of ['roughness', 'waterlevel', 'azimuth']) {
+  for (const name of ['roughness', 'waterlevel', 'azimuth', 'wind']) {
     $(`${name}-slider`).addEventListener('input', () => {
       $(name).value = $(`${name}-slider`).value;
       changed();
@@ -310,7 +374,7 @@
 
   // The browser encodes the picture as a PNG file: the program's pixels, not its bytes.
   function downloadPicture(kind) {
-    const pixels = options && withText(kind.option, (p) => zelvo._zelvo_picture(p));
+    const pixels = options && withText(kind.suffix, (p) => zelvo._zelvo_picture(p));
     if (!pixels) return;
     const [width, height] = options.points;
     const canvas = document.createElement('canvas');
@@ -318,7 +382,7 @@
     canvas.height = height;
     const rgba = new Uint8ClampedArray(zelvo.HEAPU8.subarray(pixels, pixels + width * height * 4));
     canvas.getContext('2d').putImageData(new ImageData(rgba, width, height), 0, 0);
-    canvas.toBlob((blob) => download(blob, kind.suffix), 'image/png');
+    canvas.toBlob((blob) => download(blob, kind.name), 'image/png');
   }
 
   $('get-raw').addEventListener('click', () => {

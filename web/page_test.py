@@ -68,6 +68,11 @@ MAPS = [
     ("seed=37&sectionsize=64&uplift=1&rivers=", "/seed=37 /sectionsize=64 /uplift /rivers"),
     ("seed=6&width=3&height=2&sectionsize=32&wrap=1&uplift=1&erode=",
      "/seed=6 /width=3 /height=2 /sectionsize=32 /wrap /uplift /erode"),
+    # The colour map coloured by biome, from the climate of the latitudes and the wind.
+    ("seed=37&sectionsize=64&biomes=1&shade=1&rivers=",
+     "/seed=37 /sectionsize=64 /biomes /shade /rivers"),
+    ("seed=5&width=3&height=2&sectionsize=64&wrap=1&nosea=1&biomes=1&wind=90&latitude=10:-10&splat=1",
+     "/seed=5 /width=3 /height=2 /sectionsize=64 /wrap /nosea /biomes /wind=90 /latitude=10:-10 /splat"),
 ]
 
 # The controls: a script run on the drawn page of `seed=37&sectionsize=64`, and the command line
@@ -93,6 +98,12 @@ CONTROLS = [
     ("""(() => { document.getElementById('erode').click(); document.getElementById('island').click(); })()""",
      "/seed=37 /sectionsize=64 /erode /island"),
     ("document.getElementById('uplift').click()", "/seed=37 /sectionsize=64 /uplift"),
+    ("""(() => { document.getElementById('biomes').click();
+        const wind = document.getElementById('wind'); wind.value = '45';
+        wind.dispatchEvent(new Event('input', {bubbles: true}));
+        const latitude = document.getElementById('latitude'); latitude.value = '20:0';
+        latitude.dispatchEvent(new Event('input', {bubbles: true})); })()""",
+     "/seed=37 /sectionsize=64 /biomes /latitude=20:0 /wind=45"),
 ]
 
 # Addresses whose options the program refuses: the page shows the program's line for it (and,
@@ -102,6 +113,8 @@ REFUSED = [
     ("seed=1&sectionsize=48", "/seed=1 /sectionsize=48"),
     ("seed=1&spice=1", "/seed=1 /spice=1"),
     ("seed=1&roughness=0.5&wrap=2", "/seed=1 /roughness=0.5 /wrap=2"),
+    ("seed=1&biomes=1&latitude=95:0", "/seed=1 /biomes /latitude=95:0"),
+    ("seed=1&wind=-5", "/seed=1 /wind=-5"),
 ]
 
 # A map larger than the page draws.
@@ -109,7 +122,8 @@ TOO_LARGE = "seed=1&width=2&sectionsize=1024"
 
 
 def png_pixels(path):
-    """(width, height, channels, bytes) of an 8-bit, non-interlaced grey, RGB or RGBA PNG."""
+    """(width, height, channels, bytes) of an 8-bit, non-interlaced grey, RGB, RGBA or palette PNG
+    (a palette's indices as the RGB of their colours)."""
     data = open(path, "rb").read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n", path
     position, compressed = 8, b""
@@ -121,7 +135,9 @@ def png_pixels(path):
             width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
         elif kind == b"IDAT":
             compressed += body
-    channels = {0: 1, 2: 3, 6: 4}[colour_type]
+        elif kind == b"PLTE":
+            palette = body
+    channels = {0: 1, 2: 3, 3: 1, 6: 4}[colour_type]
     assert depth == 8 and interlace == 0, path
     raw, stride = zlib.decompress(compressed), width * channels
     rows, previous = [], bytearray(stride)
@@ -144,6 +160,9 @@ def png_pixels(path):
                 row[x] = (row[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append(bytes(row))
         previous = row
+    if colour_type == 3:
+        rows = [b"".join(palette[3 * i:3 * i + 3] for i in row) for row in rows]
+        channels = 3
     return width, height, channels, b"".join(rows)
 
 
@@ -284,6 +303,36 @@ def main():
                 _, _, have, pixels = png_pixels(path)
                 got = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
                 _, _, have, pixels = png_pixels(expected_path)
+                expected = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
+            check(f"download {name}", got, expected)
+        tab.close()
+
+        # The climate's downloads: the moisture and temperature levels and the biome map in its
+        # palette's colours; the page shows each as a view, the splat map's too.
+        arguments = "/seed=37 /sectionsize=64 /climate /biomes /splat"
+        folder = tempfile.mkdtemp(dir=scratch)
+        assert run_program(zelvo, arguments, folder).returncode == 0
+        tab = browser.open(f"file://{page}?seed=37&sectionsize=64&climate=1&biomes=1&splat=1")
+        drawn(tab, f"zelvo {arguments}")
+        views = tab.eval("[...document.getElementById('view-as').options].map(o => o.value).join('|')")
+        good = views == "| Splat.png| Moisture.png| Temperature.png| Biomes.png"
+        rows.append(("views of /climate /biomes /splat", views, "", "same" if good else "DIFFERENT"))
+        if not good:
+            failures.append(f"views: {views!r}")
+        for button in ("get-climate", "get-temperature", "get-biomes"):
+            tab.send("Runtime.evaluate", {"expression": f"document.getElementById('{button}').click()",
+                                          "userGesture": True})
+        for suffix, channels in ((" Moisture.png", 1), (" Temperature.png", 1), (" Biomes.png", 3)):
+            name = "Seed=37 Roughness=0.55" + suffix
+            path = os.path.join(downloads, name)
+            deadline = time.monotonic() + 30
+            while not os.path.exists(path) and time.monotonic() < deadline:
+                time.sleep(0.1)
+            got, expected = "", "the file"
+            if os.path.exists(path):
+                _, _, have, pixels = png_pixels(path)
+                got = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
+                _, _, have, pixels = png_pixels(os.path.join(folder, name))
                 expected = hashlib.sha256(channels_of(pixels, have, channels)).hexdigest()
             check(f"download {name}", got, expected)
         tab.close()

@@ -17,6 +17,7 @@
 #include "app/map_maker.h"
 #include "app/options.h"
 #include "app/outputs.h"
+#include "core/decimal.h"
 #include "core/progress.h"
 #include "core/raster.h"
 #include "core/sha256.h"
@@ -24,6 +25,7 @@
 #include "render/colour.h"
 #include "render/picture.h"
 #include "render/ramp.h"
+#include "render/splat.h"
 
 namespace zelvo {
 namespace {
@@ -106,14 +108,22 @@ std::string OptionsJson(const RunOptions& o) {
          ",\"zfactor\":" + (o.zFactor > 0 ? JsonReal(o.zFactor) : "\"\"") +
          ",\"zfactorof\":" + JsonReal(static_cast<float>(ZFactorOf(o))) +
          ",\"azimuth\":" + JsonReal(o.azimuth) +
-         ",\"multidirectional\":" + flag(o.multidirectional) + ",\"ramps\":[" + RampNames() +
+         ",\"multidirectional\":" + flag(o.multidirectional) +
+         ",\"climate\":" + flag(o.climateEnabled) + ",\"biomes\":" + flag(o.biomesEnabled) +
+         ",\"splat\":" + flag(o.splatEnabled) + ",\"latitude\":\"" +
+         ShortestDecimal(o.topLatitude) + ":" + ShortestDecimal(o.bottomLatitude) +
+         "\",\"wind\":" + JsonReal(o.windFrom) + ",\"ramps\":[" + RampNames() +
          "],\"description\":\"" + EncodeUtf8(DescribeMap(o, o.seed)) + "\"}";
 }
 
-// The row of the table of outputs that `option` (L"/colour") asks for.
-const OutputKind* KindOf(std::wstring_view option) {
+// The row of the table of outputs of the file name ending `suffix` (L" Temperature.png"), or
+// else the first that the option `suffix` (L"/colour") asks for.
+const OutputKind* KindOf(std::wstring_view suffix) {
   for (const OutputKind& kind : OutputKinds()) {
-    if (kind.option == option) return &kind;
+    if (kind.suffix == suffix) return &kind;
+  }
+  for (const OutputKind& kind : OutputKinds()) {
+    if (kind.option == suffix) return &kind;
   }
   return nullptr;
 }
@@ -222,10 +232,12 @@ EMSCRIPTEN_KEEPALIVE const char* zelvo_pixels_sha256() {
   return Hand(Sha256Hex(rgb.data(), rgb.size()));
 }
 
-// The picture of the kind of file `option` asks for (L"/colour", "/heightmap", "/rivers", ...) of
+// The picture of the kind of file `option` asks for (L"/colour", "/heightmap", "/rivers", ...), or
+// of the file name ending it gives (" Temperature.png"), of
 // the map made last, as the program's PNG file holds it, as red, green, blue, alpha bytes, row 0
-// first; the heightmap with 8-bit levels. Null for a kind that is not one picture of the map in
-// colours or grey levels of 8 bits, or when there is no map or no memory.
+// first; the heightmap with 8-bit levels, a biome map in its palette's colours, the splat map's
+// weights as they are (snow the alpha). Null for a kind that is not one picture of the map in
+// colours, grey levels or weights of 8 bits, or when there is no map or no memory.
 EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
   Page& page = ThePage();
   const Picture* picture = MakePicture(DecodeUtf8(option));
@@ -241,9 +253,28 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
       out[3] = 255;
     }
   } else if (const Raster<uint8_t>* levels = PixelsOf<uint8_t>(picture); levels != nullptr) {
+    const std::vector<PaletteColour>& palette =
+        dynamic_cast<const RasterPicture<uint8_t>*>(picture)->Palette();
     for (size_t i = 0; i < count; ++i, out += 4) {
-      out[0] = out[1] = out[2] = levels->Data()[i];
+      const uint8_t v = levels->Data()[i];
+      if (palette.empty()) {
+        out[0] = out[1] = out[2] = v;
+      } else {
+        const PaletteColour c = v < palette.size() ? palette[v] : PaletteColour{0, 0, 0};
+        out[0] = c.red;
+        out[1] = c.green;
+        out[2] = c.blue;
+      }
       out[3] = 255;
+    }
+  } else if (const Raster<SplatWeights>* weights = PixelsOf<SplatWeights>(picture);
+             weights != nullptr) {
+    for (size_t i = 0; i < count; ++i, out += 4) {
+      const SplatWeights w = weights->Data()[i];
+      out[0] = w.rock;
+      out[1] = w.grass;
+      out[2] = w.sand;
+      out[3] = w.snow;
     }
   } else {
     return nullptr;
@@ -253,14 +284,18 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
 }
 
 // The kinds of file that a map of the options read last is written as, in the table's order:
-// [{"option": "/colour", "suffix": " Render.png", "help": "the colour map", "png": true}, ...].
+// [{"option": "/colour", "suffix": " Render.png", "name": " Render.png", "help": "the colour map",
+// "png": true}, ...]: the kind's suffix, and what follows the description in its file's name
+// (" Biomes Render.png" for a colour map coloured by biome).
 EMSCRIPTEN_KEEPALIVE const char* zelvo_kinds_json() {
   std::string json = "[";
   for (const OutputKind& kind : OutputKinds()) {
     if (kind.make == nullptr || !(kind.byDefault || kind.wanted(ThePage().options))) continue;
     if (json.size() > 1) json += ",";
     json += "{\"option\":\"" + EncodeUtf8(std::wstring(kind.option)) + "\",\"suffix\":\"" +
-            EncodeUtf8(std::wstring(kind.suffix)) + "\",\"help\":\"" + std::string(kind.help) +
+            EncodeUtf8(std::wstring(kind.suffix)) + "\",\"name\":\"" +
+            EncodeUtf8(OutputFileName(kind, ThePage().options, L"")) + "\",\"help\":\"" +
+            std::string(kind.help) +
             "\",\"png\":" + (kind.suffix.ends_with(L".png") ? "true" : "false") + "}";
   }
   return Hand(json + "]");

@@ -1,8 +1,11 @@
 #include "app/description.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "core/decimal.h"
 #include "terrain/drainage.h"
 
 namespace zelvo {
@@ -78,11 +81,37 @@ std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea) {
   return Widen(" Rivers=" + std::to_string(riverArea));
 }
 
+std::wstring DescribeClimate(const RunOptions& options) {
+  if (!ClimateWanted(options)) return L"";
+  const RunOptions defaults;
+  std::string text;
+  if (options.topLatitude != defaults.topLatitude ||
+      options.bottomLatitude != defaults.bottomLatitude) {
+    text += " Latitude=" + ShortestDecimal(options.topLatitude) + ":" +
+            ShortestDecimal(options.bottomLatitude);
+  }
+  if (options.windFrom != defaults.windFrom) {
+    // The shortest text that reads back as the same float: /wind=33.3 is "Wind=33.3".
+    // A tiny wind that no nine decimals give is written as its double.
+    std::string digits = ShortestDecimal(options.windFrom);
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+      char fixed[32];
+      std::snprintf(fixed, sizeof fixed, "%.*f", decimals, static_cast<double>(options.windFrom));
+      if (std::strtof(fixed, nullptr) == options.windFrom) {
+        digits = fixed;
+        break;
+      }
+    }
+    text += " Wind=" + digits;
+  }
+  return Widen(text);
+}
+
 std::wstring DescribeMap(const RunOptions& options, int32_t seed) {
   return FormatDescription(seed, options.roughness, options.waterLevel, options.erosionStrength,
                            options.island) +
          (options.uplift ? L" Uplift" : L"") +
-         DescribeRivers(options.riversEnabled, options.riverArea);
+         DescribeRivers(options.riversEnabled, options.riverArea) + DescribeClimate(options);
 }
 
 std::wstring DescribeRun(const RunOptions& options, int32_t first, int32_t last) {

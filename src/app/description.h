@@ -25,8 +25,15 @@ std::wstring FormatDescription(int32_t seed, float roughness, float waterLevel,
 // " Rivers=500" from another; nothing without rivers.
 std::wstring DescribeRivers(bool riversEnabled, int32_t riverArea);
 
+// What a map with a climate (/climate, /biomes or /splat) adds to its description: " Latitude=A:B"
+// when the latitudes are not the default 60:30, " Wind=D" when the wind is not from 270 degrees,
+// each number in its shortest form that reads back the same ("Latitude=10:-10.5", "Wind=90");
+// nothing else, so that runs of other winds or latitudes do not write over each other's files.
+std::wstring DescribeClimate(const RunOptions& options);
+
 // The description of the map that the options make from `seed`: FormatDescription's of the
-// options' values, then DescribeRivers's. Every front end names a map by it.
+// options' values, then DescribeRivers's and DescribeClimate's. Every front end names a map by
+// it.
 std::wstring DescribeMap(const RunOptions& options, int32_t seed);
 
 // The description of a run's maps from seed `first` to `last`, which names a file made from all

@@ -178,8 +178,8 @@ class FaultInjectionTest : public ::testing::Test {
   // The batch with `threads` save threads: maps of 13 x 9 points whose pictures all differ upside
   // down, so that a flipped file shows, written as every kind of file between the two batches.
   // One thread (the batch the system calls fail in): a map's every file, shaded, coloured by a
-  // ramp, with rivers. Four: eroded islands with the 16-bit heightmap and a contact sheet of
-  // them shaded.
+  // ramp, with rivers. Four: eroded islands with the 16-bit heightmap, their climate's files and
+  // a contact sheet of them shaded and coloured by biome.
   struct Batch {
     std::vector<std::string> arguments;
     size_t files;  // that an undisturbed run writes
@@ -189,12 +189,13 @@ class FaultInjectionTest : public ::testing::Test {
         "/seed=3",     "/width=3", "/height=2", "/sectionsize=4",
         "/multiple=2", "/raw",     "/float",    "/threads=" + std::to_string(threads)};
     const std::vector<std::string> more =
-        threads == 1 ? std::vector<std::string>{"/hillshade", "/shade", "/ramp=desert",
-                                                "/rivers=2",  "/exr",   "/mesh"}
-                     : std::vector<std::string>{"/bits=16", "/erode",     "/island",
-                                                "/sheet",   "/heightmap", "/shade"};
+        threads == 1
+            ? std::vector<std::string>{"/hillshade", "/shade", "/ramp=desert",
+                                       "/rivers=2",  "/exr",   "/mesh"}
+            : std::vector<std::string>{"/bits=16", "/erode",   "/island", "/sheet", "/heightmap",
+                                       "/shade",   "/climate", "/biomes", "/splat"};
     arguments.insert(arguments.end(), more.begin(), more.end());
-    return {arguments, threads == 1 ? size_t{2 * 8} : size_t{2 * 3 + 1}};
+    return {arguments, threads == 1 ? size_t{2 * 8} : size_t{2 * 7 + 1}};
   }
 
   // Runs the trials and reports each problem; returns the number of problem runs.

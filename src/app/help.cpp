@@ -31,7 +31,9 @@ constexpr std::string_view kHelpLinesAfterFiles[] = {
     "The description is \"Seed=37 Roughness=0.55\", then \" Waterlevel=0.10\" when the water level",
     "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island,",
     "\" Uplift\" with /uplift and \" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for",
-    "300). Sizes, sea and wrap are not in the names. A sheet is named",
+    "300), then with a climate \" Latitude=A:B\" and \" Wind=D\" unless 60:30 and 270. Sizes, sea",
+    "and wrap are not in the names; the colour map by biome is \"<description> Biomes Render.png\".",
+    "A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
     "",

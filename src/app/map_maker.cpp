@@ -1,14 +1,21 @@
 #include "app/map_maker.h"
 
 #include <algorithm>
+#include <exception>
 #include <new>
+#include <thread>
 
 #include "app/tiles.h"
+#include "render/biomes.h"
+#include "render/splat.h"
+#include "render/water.h"
+#include "terrain/climate.h"
 #include "terrain/erode.h"
 #include "terrain/field_window.h"
 #include "terrain/generate.h"
 #include "terrain/island.h"
 #include "terrain/lattice.h"
+#include "terrain/slope.h"
 #include "terrain/uplift.h"
 
 namespace zelvo {
@@ -46,8 +53,42 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
          Erode(grid, options.erosionStrength, S, edges, WorkThreads(options), progress);
 }
 
+// The layers of a map's climate, each had only when a file needs it: the temperature and
+// moisture always, the slope with the biomes or the splat map, which read it, and the map's water
+// with /rivers.
+struct MapMaker::Climate {
+  Climate(uint32_t w, uint32_t h, const RunOptions& o)
+      : cover(o.biomesEnabled || o.splatEnabled),
+        temperature(w, h),
+        moisture(w, h),
+        slope(cover ? w : 0, cover ? h : 0),
+        water(o.riversEnabled ? w : 0, o.riversEnabled ? h : 0),
+        banks(o.riversEnabled && o.splatEnabled ? w : 0, o.riversEnabled && o.splatEnabled ? h : 0),
+        biomes(o.biomesEnabled ? w : 0, o.biomesEnabled ? h : 0),
+        splat(o.splatEnabled ? w : 0, o.splatEnabled ? h : 0) {}
+  // Whether every layer that is wanted has its storage.
+  bool Ok() const {
+    const auto had = [](const auto& r) { return r.Count() == 0 || r.Data() != nullptr; };
+    return had(temperature) && had(moisture) && had(slope) && had(water) && had(banks) &&
+           had(biomes) && had(splat);
+  }
+  template <typename T>
+  static const Raster<T>* Layer(const Raster<T>& r) {
+    return r.Count() != 0 ? &r : nullptr;
+  }
+
+  bool cover;  // the slope, for the biomes or the splat map
+  Raster<uint8_t> temperature, moisture;
+  Raster<float> slope;
+  Raster<uint8_t> water, banks;  // rivers and lakes, and their banks for the splat map's sand
+  Raster<uint8_t> biomes;
+  Raster<SplatWeights> splat;
+};
+
 MapMaker::MapMaker(const RunOptions& options, uint32_t width, uint32_t height)
     : options_(options), grid_(width, height) {}
+
+MapMaker::~MapMaker() = default;
 
 std::string MapMaker::Dimensions() const {
   return std::to_string(grid_.Width()) + " x " + std::to_string(grid_.Height());
@@ -76,6 +117,15 @@ std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::strin
       return nullptr;
     }
   }
+  // A tile has no climate: TileRefusal refuses it.
+  if (ClimateWanted(options) && options.tileSize == 0) {
+    maker->climate_.reset(new (std::nothrow)
+                              Climate(maker->grid_.Width(), maker->grid_.Height(), options));
+    if (maker->climate_ == nullptr || !maker->climate_->Ok()) {
+      *error = "not enough memory for the climate of a map of " + maker->Dimensions() + " points";
+      return nullptr;
+    }
+  }
   return maker;
 }
 
@@ -93,11 +143,70 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     *error = "not enough memory for the rivers of a map of " + Dimensions() + " points";
     return nullptr;
   }
+  ClimateLayers climate;
+  if (climate_ != nullptr) {
+    if (!MakeClimate(progress)) {
+      *error = "not enough memory for the climate of a map of " + Dimensions() + " points";
+      return nullptr;
+    }
+    climate = {&climate_->temperature, &climate_->moisture, Climate::Layer(climate_->biomes),
+               Climate::Layer(climate_->splat)};
+  }
   hillshade_.emplace(grid_, options_);
   map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, MapLevels(grid_, options_)});
+  map_->climate = climate;
   colours_.emplace(*map_);
   map_->colours = &*colours_;
   return &*map_;
+}
+
+bool MapMaker::MakeClimate(Progress& progress) {
+  Climate& c = *climate_;
+  const GridEdges edges{options_.horizontalWrap, options_.verticalWrap};
+  const unsigned threads = WorkThreads(options_);
+  const Raster<uint8_t>* water = Climate::Layer(c.water);
+  if (water != nullptr) MarkWater(grid_, *water_, c.water, SilentProgress());
+  ClimateSettings settings;
+  settings.topLatitude = options_.topLatitude;
+  settings.bottomLatitude = options_.bottomLatitude;
+  settings.windFrom = options_.windFrom;
+  settings.sectionSize = static_cast<uint32_t>(options_.sectionSize);
+  settings.edges = edges;
+  // What the biomes and the splat map read besides the climate does not depend on it: with a
+  // thread to spare it is worked out beside the wind's sweep, which runs on one.
+  const Raster<uint8_t>* banks = Climate::Layer(c.banks);
+  bool covered = true;
+  float highest = 0;
+  // Nothing is thrown out of it: on a thread of its own, that would end the process.
+  const auto cover = [&](unsigned coverThreads) {
+    try {
+      covered = ComputeSlope(grid_, settings.sectionSize, edges, c.slope, coverThreads) &&
+                (banks == nullptr || MarkNearWater(*water, kSplatBankRadius, edges, c.banks));
+    } catch (const std::bad_alloc&) {
+      covered = false;
+    }
+    highest = HighestLand(grid_);
+  };
+  std::thread beside;
+  if (c.cover && threads > 1) {
+    try {
+      beside = std::thread(cover, threads - 1);
+    } catch (const std::exception&) {
+      // No thread (none to be had, or no memory for one): the work is done after the sweep.
+    }
+  }
+  const bool climate = ComputeClimate(grid_, settings, water, c.temperature, c.moisture, progress);
+  if (beside.joinable()) {
+    beside.join();
+  } else if (c.cover && climate) {
+    cover(threads);
+  }
+  if (!climate || !covered) return false;
+  if (!c.cover) return true;
+  const LandCover land{&grid_, &c.temperature, &c.moisture, &c.slope, water, banks, highest / 2};
+  if (c.biomes.Count() != 0) ClassifyBiomes(land, c.biomes, threads);
+  if (c.splat.Count() != 0) ComputeSplat(land, c.splat, threads);
+  return true;
 }
 
 const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,

@@ -7,6 +7,8 @@
 //   uplift   the land raised and carved to a steady state, with /uplift
 //   erosion  with /erode
 //   water    the flow, the lakes and the rivers carved in, with /rivers
+//   climate  the temperature and moisture, then the slope, the biomes and the splat weights, with
+//            /climate, /biomes or /splat (a whole map's only: the wind crosses the map)
 // A new stage is one more step here (uplift before the erosion, breached lakes within the water,
 // climate and biomes after it), its memory had by Create and its layer handed on in MapData for
 // the files to read; a tile of a larger world is the same steps on a window of it.
@@ -50,8 +52,8 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 
 class MapMaker {
  public:
-  // Has the memory of a map of the options' size (of a tile with /tilesize=): its heights, and
-  // its water with /rivers.
+  // Has the memory of a map of the options' size (of a tile with /tilesize=): its heights, its
+  // water with /rivers, and its climate's layers with /climate, /biomes or /splat.
   // Returns null, with the reason in *error ("not enough memory for a map of 1025 x 1025 points
   // (4202500 bytes)"), when there is none. The maker works on up to WorkThreads(options) threads.
   // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
@@ -70,14 +72,22 @@ class MapMaker {
   const MapData* MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,
                           std::string* error);
 
+  ~MapMaker();
+
  private:
+  struct Climate;  // the climate's layers and working rasters
+
   MapMaker(const RunOptions& options, uint32_t width, uint32_t height);
   std::string Dimensions() const;
+  // The climate step: the layers of climate_ from the finished heights and water. Returns false
+  // when working memory cannot be had.
+  bool MakeClimate(Progress& progress);
 
   const RunOptions& options_;
   Random random_;
   HeightGrid grid_;
   std::unique_ptr<Drainage> water_;     // with /rivers
+  std::unique_ptr<Climate> climate_;    // with /climate, /biomes or /splat
   std::unique_ptr<HeightGrid> relief_;  // a tile's heights and their neighbours, for the light
   // The data of the map made last, and what its files share.
   std::optional<LazyHillshade> hillshade_;

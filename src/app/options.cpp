@@ -108,6 +108,24 @@ bool Ramp(RunOptions& options, const OptionValue& value, std::string* reason) {
   return true;
 }
 
+// "A:B", the latitudes of the top and bottom edges, each from -90 to 90.
+bool Latitude(RunOptions& options, const OptionValue& value, std::string* reason) {
+  const size_t colon = value.text.find(L':');
+  double top = 0;
+  double bottom = 0;
+  if (colon == std::wstring_view::npos || !ReadWholeNumber(value.text.substr(0, colon), &top) ||
+      !ReadWholeNumber(value.text.substr(colon + 1), &bottom)) {
+    return false;
+  }
+  if (!(top >= -90 && top <= 90 && bottom >= -90 && bottom <= 90)) {
+    *reason = "/latitude must be A:B with A and B from -90 to 90";
+    return false;
+  }
+  options.topLatitude = top;
+  options.bottomLatitude = bottom;
+  return true;
+}
+
 // A whole number of decimal digits alone, as a tile's number or column or row.
 bool ReadTileNumber(std::wstring_view text, uint64_t* value) {
   if (text.empty() || text.size() > 19) return false;
@@ -422,6 +440,34 @@ const Row kOptions[] = {
               "heights 0 (sea level) to 1 or percentages (50%) of the map's range. Built\n"
               "in: atlas, desert, paper."},
      Ramp},
+    {{.keyword = L"climate",
+      .help = "Also writes \"<description> Moisture.png\" and \"... Temperature.png\": 8-bit\n"
+              "grey, 0 dry or cold (-30 C) to 255 wet or hot (+30 C), 128 is 0 C."},
+     Switch<&RunOptions::climateEnabled, true>},
+    {{.keyword = L"biomes",
+      .help = "Also writes \"<description> Biomes.png\", each point's biome as an index with a\n"
+              "palette, and colours the colour map by biome (its name then has \" Biomes\")."},
+     Switch<&RunOptions::biomesEnabled, true>},
+    {{.keyword = L"splat",
+      .help = "Also writes \"<description> Splat.png\": RGBA 8-bit weights of four texture\n"
+              "layers summing to 255, red rock, green grass, blue sand, alpha snow."},
+     Switch<&RunOptions::splatEnabled, true>},
+    {{.keyword = L"latitude",
+      .kind = Kind::kForm,
+      .accepts = "must be A:B with two latitudes from -90 to 90, of the top and the bottom "
+                 "edge (for example /latitude=60:30)",
+      .example = "60:30",
+      .help = "Latitudes of the map's top and bottom edges for the climate, degrees, south\n"
+              "negative. Default 60:30, the temperate north. In the names when not 60:30."},
+     Latitude},
+    {{.keyword = L"wind",
+      .kind = Kind::kNumber,
+      .low = 0,
+      .high = 360,
+      .example = "270",
+      .help = "Where the wind blows from, degrees clockwise from north, 0 to 360. Default\n"
+              "270, from the west. In the names when not 270."},
+     Real<&RunOptions::windFrom>},
 };
 
 }  // namespace

@@ -27,6 +27,11 @@ constexpr const char* kRivers = "/rivers must be a whole number from 1 to 999999
 constexpr const char* kErode = "/erode must be a number from 0.05 to 2";
 constexpr const char* kZFactor = "/zfactor must be a number above 0, at most 1000000";
 constexpr const char* kAzimuth = "/azimuth must be a number from 0 to 360";
+constexpr const char* kWind = "/wind must be a number from 0 to 360";
+constexpr const char* kLatitude =
+    "/latitude must be A:B with two latitudes from -90 to 90, of the top and the bottom edge "
+    "(for example /latitude=60:30)";
+constexpr const char* kLatitudeRange = "/latitude must be A:B with A and B from -90 to 90";
 constexpr const char* kSeed = "/seed must be a whole number from -2147483648 to 2147483647";
 constexpr const char* kWidth = "/width must be a whole number from 1 to 2147483647";
 constexpr const char* kMultiple = "/multiple must be a whole number from 1 to 2147483647";
@@ -185,6 +190,26 @@ TEST(OptionsTest, Settings) {
        {},
        "cannot read the ramp file \"/nonexistent/ramp.txt\": No such file or directory"},
       {{L"/ramp="}, {}, "cannot read the ramp file \"\": No such file or directory"},
+      // The climate: its three files, the latitudes of the edges and the wind.
+      {{L"/Climate", L"-biomes", L"/SPLAT"},
+       {.climateEnabled = true, .biomesEnabled = true, .splatEnabled = true}},
+      {{L"/latitude=10:-10.5", L"/wind=90"},
+       {.topLatitude = 10, .bottomLatitude = -10.5, .windFrom = 90}},
+      {{L"/latitude=-90:90", L"/wind=0", L"/wind=360"},
+       {.topLatitude = -90, .bottomLatitude = 90, .windFrom = 360}},
+      {{L"/latitude=0:0", L"/latitude=45:45"}, {.topLatitude = 45, .bottomLatitude = 45}},
+      {{L"/latitude=90.5:0"}, {}, kLatitudeRange},
+      {{L"/latitude=0:-91"}, {}, kLatitudeRange},
+      {{L"/latitude=60"}, {}, kLatitude},
+      {{L"/latitude=a:b"}, {}, kLatitude},
+      {{L"/latitude=0:nan"}, {}, kLatitude},
+      {{L"/latitude=60:30:0"}, {}, kLatitude},
+      {{L"/latitude"}, {}, kLatitude},
+      {{L"/wind=360.5"}, {}, kWind},
+      {{L"/wind=-1"}, {}, kWind},
+      {{L"/wind="}, {}, kWind},
+      {{L"/wind=w"}, {}, kWind},
+      {{L"/climate=1"}, {}, "/climate takes no value"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.arguments);

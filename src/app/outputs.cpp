@@ -6,6 +6,7 @@
 #include "app/save_queue.h"
 #include "core/decimal.h"
 #include "core/utf8.h"
+#include "render/biomes.h"
 #include "render/colour.h"
 #include "render/float_heights.h"
 #include "render/heightmap.h"
@@ -87,6 +88,53 @@ std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::strin
       [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
+// A copy of one of the map's climate layers as a picture of its own: the picture is saved while
+// the next map is made in the layers. Its PNG rows take one filter, the one that suits the layer
+// (image_file.h): encoding them is most of what the climate's files cost.
+template <typename Pixel>
+std::unique_ptr<Picture> LayerPicture(const Raster<Pixel>& layer, const PictureText& text,
+                                      PngRows rows, Progress& progress, std::string* error,
+                                      std::vector<PaletteColour> palette = {}) {
+  std::unique_ptr<RasterPicture<Pixel>> picture = NewRasterPicture<Pixel>(
+      layer.Width(), layer.Height(), FileFormat::kPng, text.noMemory, error, std::move(palette));
+  if (picture == nullptr) return nullptr;
+  picture->SetPngRows(rows);
+  std::copy_n(layer.Data(), layer.Count(), picture->Pixels().Data());
+  progress.Note(text.after);
+  return picture;
+}
+
+std::unique_ptr<Picture> Moisture(const MapData& map, Progress& progress, std::string* error) {
+  return LayerPicture(*map.climate.moisture,
+                      {"", "Compressing...", "not enough memory for the moisture map"},
+                      PngRows::kSub, progress, error);
+}
+
+std::unique_ptr<Picture> Temperature(const MapData& map, Progress& progress, std::string* error) {
+  return LayerPicture(*map.climate.temperature,
+                      {"", "Compressing...", "not enough memory for the temperature map"},
+                      PngRows::kUp, progress, error);
+}
+
+std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::string* error) {
+  std::vector<PaletteColour> palette;
+  try {
+    palette = BiomePalette();
+  } catch (const std::bad_alloc&) {
+    *error = "not enough memory for the biome map";
+    return nullptr;
+  }
+  return LayerPicture(*map.climate.biomes,
+                      {"", "Compressing...", "not enough memory for the biome map"}, PngRows::kNone,
+                      progress, error, std::move(palette));
+}
+
+std::unique_ptr<Picture> Splat(const MapData& map, Progress& progress, std::string* error) {
+  return LayerPicture(*map.climate.splat,
+                      {"", "Compressing...", "not enough memory for the splat map"}, PngRows::kNone,
+                      progress, error);
+}
+
 std::string PngRefusal(uint64_t width, uint64_t height) {
   const std::string refusal = PngSizeRefusal(width, height);
   return refusal.empty() ? "" : "PNG: " + refusal;
@@ -146,7 +194,11 @@ MosaicPixels FloatTiles(const RunOptions&) { return MosaicPixels::kFloat32; }
 constexpr OutputKind kOutputKinds[] = {
     {L"/colour", L" Render.png", "the colour map", true, PngRefusal,
      [](const RunOptions& o) { return o.colourMapEnabled && !SheetAlone(o); }, ColourMap, nullptr,
-     false, ColourTiles},
+     false, ColourTiles, true},
+    // The splat map, the climate's file that takes longest to encode, next: it is encoded beside
+    // the colour map rather than after the others.
+    {L"/splat", L" Splat.png", "RGBA weights: rock, grass, sand, snow", false, PngRefusal,
+     [](const RunOptions& o) { return o.splatEnabled; }, Splat},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap, nullptr,
      false, HeightmapTiles},
@@ -161,10 +213,17 @@ constexpr OutputKind kOutputKinds[] = {
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
      [](const RunOptions& o) { return o.exrEnabled; }, FloatExr},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
-     [](const RunOptions& o) { return o.meshEnabled; }, Mesh, nullptr, true},
+     [](const RunOptions& o) { return o.meshEnabled; }, Mesh, nullptr, true, nullptr, true},
+    // The climate's files, after the map's own.
+    {L"/climate", L" Moisture.png", "the moisture: 0 dry to 255 wet", false, PngRefusal,
+     [](const RunOptions& o) { return o.climateEnabled; }, Moisture},
+    {L"/climate", L" Temperature.png", "the temperature: 0 (-30 C) to 255 (+30 C)", false,
+     PngRefusal, [](const RunOptions& o) { return o.climateEnabled; }, Temperature},
+    {L"/biomes", L" Biomes.png", "each point's biome as a palette index", false, PngRefusal,
+     [](const RunOptions& o) { return o.biomesEnabled; }, Biomes},
     // One file for the run, after every map's own: the sheet's name has the run's seeds.
     {L"/sheet", L" Sheet.png", "every map's colour map, labelled with its seed", false, nullptr,
-     [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet},
+     [](const RunOptions& o) { return o.sheet; }, nullptr, BeginSheet, false, nullptr, true},
 };
 
 }  // namespace
@@ -172,7 +231,13 @@ constexpr OutputKind kOutputKinds[] = {
 bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
                      std::string* error) {
   ColourMapStyle style;
-  if (map.drainage != nullptr) {
+  if (map.climate.biomes != nullptr) {
+    // Every point in its biome's colour, rivers and lakes a class of their own, in place of the
+    // ramp and the water.
+    style.rows = [&map](Raster<Colour>& pixels, uint32_t first, uint32_t end) {
+      PaintBiomeRows(*map.climate.biomes, pixels, first, end);
+    };
+  } else if (map.drainage != nullptr) {
     style.overlay = [&map](Raster<Colour>& pixels) { PaintWater(map.grid, *map.drainage, pixels); };
   }
   LazyHillshade own(map.grid, map.options);
@@ -180,7 +245,7 @@ bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progr
     style.hillshade = (map.hillshade != nullptr ? *map.hillshade : own).Get(progress, error);
     if (style.hillshade == nullptr) return false;
   }
-  if (!map.options.customRamp) {
+  if (!map.options.customRamp || style.rows) {
     PaintColours(map.grid, style, pixels, progress, WorkThreads(map.options));
     return true;
   }
@@ -259,13 +324,16 @@ const Raster<uint8_t>* LazyHillshade::Get(Progress& progress, std::string* error
 
 std::span<const OutputKind> OutputKinds() { return kOutputKinds; }
 
-std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description) {
-  return description + std::wstring(kind.suffix);
+std::wstring OutputFileName(const OutputKind& kind, const RunOptions& options,
+                            const std::wstring& description) {
+  const bool biomes = kind.showsColourMap && options.biomesEnabled;
+  return description + (biomes ? L" Biomes" : L"") + std::wstring(kind.suffix);
 }
 
-std::wstring MosaicFileName(const OutputKind& kind, const std::wstring& description) {
-  const std::wstring suffix(kind.suffix);
-  return description + suffix.substr(0, suffix.rfind(L'.')) + L".vrt";
+std::wstring MosaicFileName(const OutputKind& kind, const RunOptions& options,
+                            const std::wstring& description) {
+  const std::wstring name = OutputFileName(kind, options, description);
+  return name.substr(0, name.rfind(L'.')) + L".vrt";
 }
 
 std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName) {

@@ -22,6 +22,7 @@
 #include "render/heightmap.h"
 #include "render/mosaic.h"
 #include "render/picture.h"
+#include "render/splat.h"
 #include "terrain/drainage.h"
 
 namespace zelvo {
@@ -71,6 +72,16 @@ class LazyColourMap {
   std::shared_ptr<const ColourPng> png_;
 };
 
+// The climate of one map and what is made from it, with /climate, /biomes or /splat: the
+// levels of terrain/climate.h, each point's biome (render/biomes.h) and its splat weights
+// (render/splat.h), all of the map's size.
+struct ClimateLayers {
+  const Raster<uint8_t>* temperature = nullptr;
+  const Raster<uint8_t>* moisture = nullptr;
+  const Raster<uint8_t>* biomes = nullptr;      // with /biomes
+  const Raster<SplatWeights>* splat = nullptr;  // with /splat
+};
+
 // What the files of one finished map are made from.
 struct MapData {
   const HeightGrid& grid;
@@ -79,12 +90,14 @@ struct MapData {
   LazyHillshade* hillshade = nullptr;  // the map's hillshade; null: worked out for each file
   LevelRange levels;  // the heights of the heightmaps' lowest and highest levels: MapLevels
   LazyColourMap* colours = nullptr;  // the map's colour map; null: painted for each file
+  ClimateLayers climate = {};        // with /climate, /biomes or /splat
 };
 
-// Colours the map into `pixels` as its colour map shows it: by its ramp, with its water, shaded
-// with /shade, reporting the steps PaintColours does (and "Shading" when it makes the hillshade).
-// Returns false, with the reason in *error and nothing more reported, when there is no memory for
-// the hillshade. REQUIRES: pixels have the map's width and height and storage.
+// Colours the map into `pixels` as its colour map shows it: by its ramp, with its water, or with
+// /biomes each point in its biome's colour, shaded with /shade, reporting the steps PaintColours
+// does (and "Shading" when it makes the hillshade). Returns false, with the reason in *error and
+// nothing more reported, when there is no memory for the hillshade. REQUIRES: pixels have the map's
+// width and height and storage.
 bool PaintMapColours(const MapData& map, Raster<Colour>& pixels, Progress& progress,
                      std::string* error);
 
@@ -139,18 +152,24 @@ struct OutputKind {
   // Null for a kind that GDAL's mosaics do not take. Otherwise, what its tiles hold, for the
   // mosaic of a world's tiles that /vrt writes beside them: "<description> Render.vrt".
   MosaicPixels (*mosaic)(const RunOptions& options) = nullptr;
+  // Whether its pixels are the colour map's (the colour map, the mesh's texture, the sheet): with
+  // /biomes they show the biomes, and its name says so.
+  bool showsColourMap = false;
 };
 
 // Every kind of file, in the order a map's files are made.
 std::span<const OutputKind> OutputKinds();
 
-// The file name of the mosaic of a world's tiles of that kind: the description, then the kind's
-// suffix with ".vrt" for its ending. REQUIRES: kind.mosaic.
-std::wstring MosaicFileName(const OutputKind& kind, const std::wstring& description);
+// The file name of the mosaic of a world's tiles of that kind: the file name of its tiles with
+// ".vrt" for its ending. REQUIRES: kind.mosaic.
+std::wstring MosaicFileName(const OutputKind& kind, const RunOptions& options,
+                            const std::wstring& description);
 
 // The file name of a map's file of that kind: the description (DescribeRun's for a
-// kind with one file for the run), then the kind's suffix.
-std::wstring OutputFileName(const OutputKind& kind, const std::wstring& description);
+// kind with one file for the run), then " Biomes" for a kind that shows the colour map of a run
+// with /biomes, then the kind's suffix.
+std::wstring OutputFileName(const OutputKind& kind, const RunOptions& options,
+                            const std::wstring& description);
 
 // Where a file of that name is written: in the folder of /out=, or else the current folder.
 std::wstring OutputPath(const RunOptions& options, const std::wstring& fileName);

@@ -68,8 +68,8 @@ TEST(OutputsTest, EveryKindIsAskedForListedAndWrittenUnderItsName) {
     const std::wstring description = DescribeMap(options, 5);
     const std::wstring runDescription = DescribeRun(options, 5, 5);
     for (const OutputKind* k : wanted) {
-      expected.insert(
-          EncodeUtf8(OutputFileName(*k, k->begin != nullptr ? runDescription : description)));
+      expected.insert(EncodeUtf8(
+          OutputFileName(*k, options, k->begin != nullptr ? runDescription : description)));
     }
     EXPECT_EQ(folder.Names(), expected) << name;
     EXPECT_EQ(progress.text.rfind("Generating..\n", 0), 0u) << progress.text;

@@ -31,8 +31,8 @@ void AddMosaics(const RunOptions& options, const TileWorld& world, const std::ws
                 const SaveQueue::Report& report) {
   for (const OutputKind* kind : kinds) {
     if (kind->mosaic == nullptr) continue;
-    const std::wstring fileName = OutputPath(options, MosaicFileName(*kind, description));
-    const std::wstring tileName = OutputFileName(*kind, description);
+    const std::wstring fileName = OutputPath(options, MosaicFileName(*kind, options, description));
+    const std::wstring tileName = OutputFileName(*kind, options, description);
     const Mosaic mosaic{
         world.columns, world.rows, world.tileSize, kind->mosaic(options),
         [tileName](uint32_t x, uint32_t y) { return EncodeUtf8(TileFileName(tileName, x, y)); }};
@@ -155,7 +155,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
           return kExitFailure;
         }
         makeFiles(*made, [&](const OutputKind& kind) {
-          return TileFileName(OutputFileName(kind, description), column, row);
+          return TileFileName(OutputFileName(kind, options, description), column, row);
         });
       }
       seed = NextSeed(seed);
@@ -168,7 +168,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       return kExitFailure;
     }
     const MapData& map = *made;
-    makeFiles(map, [&](const OutputKind& kind) { return OutputFileName(kind, description); });
+    makeFiles(map,
+              [&](const OutputKind& kind) { return OutputFileName(kind, options, description); });
     for (RunFile& file : runFiles) {
       if (file.output == nullptr) continue;
       if (!file.output->AddMap(map, static_cast<uint32_t>(image), seed, progress, &file.failure)) {
@@ -183,7 +184,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   const std::wstring runDescription =
       DescribeRun(options, options.seed, static_cast<int32_t>(static_cast<uint32_t>(seed) - 1u));
   for (RunFile& file : runFiles) {
-    const std::wstring fileName = OutputPath(options, OutputFileName(*file.kind, runDescription));
+    const std::wstring fileName =
+        OutputPath(options, OutputFileName(*file.kind, options, runDescription));
     if (file.output == nullptr) {
       saves.AddFailure(fileName, file.failure);
       saves.Collect(false, report);

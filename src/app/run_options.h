@@ -83,6 +83,13 @@ struct RunOptions {
   int32_t tileSize = 0;
   TileChoice tiles = {};    // /tile=
   bool vrtEnabled = false;  // /vrt: GDAL mosaics of the world's tiles
+  // The climate (terrain/climate.h) and what is made from it.
+  bool climateEnabled = false;  // /climate: the moisture and temperature maps
+  bool biomesEnabled = false;   // /biomes: the biome map, and the colour map coloured by biome
+  bool splatEnabled = false;    // /splat: the splat map of four texture layers
+  double topLatitude = 60;      // /latitude=A:B: the top edge's latitude, degrees, -90 to 90
+  double bottomLatitude = 30;   // the bottom edge's (the middle row's on a map that wraps down)
+  float windFrom = 270;         // /wind=: where the wind blows from, degrees from north, 0-360
 
   bool operator==(const RunOptions&) const = default;
 };
@@ -91,6 +98,11 @@ struct RunOptions {
 // island made at another section size is shaded alike. The mesh's vertical scale is the same.
 inline double ZFactorOf(const RunOptions& options) {
   return options.zFactor > 0 ? options.zFactor : options.sectionSize / 10.0;
+}
+
+// Whether the options ask for the climate: /climate, /biomes or /splat.
+inline bool ClimateWanted(const RunOptions& options) {
+  return options.climateEnabled || options.biomesEnabled || options.splatEnabled;
 }
 
 }  // namespace zelvo

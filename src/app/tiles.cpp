@@ -70,6 +70,8 @@ std::string TileRefusal(const RunOptions& options, std::wstring_view* keyword) {
       {options.uplift, "/uplift needs the whole map: it cannot be made in tiles yet"},
       {options.sheet, "/sheet needs whole maps: it cannot be made from tiles"},
       {options.meshEnabled, "/mesh cannot be made in tiles yet"},
+      {ClimateWanted(options),
+       "/climate, /biomes and /splat need the whole map: the wind carries the moisture across it"},
       {options.levelsFull,
        "/levels=full would give each tile its own range and put steps at the seams: give "
        "/levels=A:B"},

@@ -72,6 +72,10 @@ void PaintColours(const HeightGrid& grid, const ColourMapStyle& style, Raster<Co
                   Progress& progress, unsigned threads) {
   const uint32_t width = grid.Width();
   const auto colourise = [&](uint32_t first, uint32_t end) {
+    if (style.rows) {
+      style.rows(pixels, first, end);
+      return;
+    }
     if (style.ramp != nullptr) {
       style.ramp->ColouriseRows(grid, pixels, first, end);
       return;

@@ -40,14 +40,20 @@ Colour RampColour(float height);
 // What is painted over the ramp's colours of a whole map, such as its water; reports nothing.
 using ColourOverlay = std::function<void(Raster<Colour>& pixels)>;
 
+// What colours the rows first to end - 1 of a map in place of a ramp, such as its biomes; reports
+// nothing, and may be called for several bands of rows at once.
+using ColourRows = std::function<void(Raster<Colour>& pixels, uint32_t first, uint32_t end)>;
+
 class MapRamp;
 
 // How a colour map is coloured, beyond the built-in ramp, in this order: the heights coloured by
-// the ramp, the overlay painted over them, the land shaded by the hillshade.
+// the ramp (or the rows coloured by `rows`), the overlay painted over them, the land shaded by the
+// hillshade.
 struct ColourMapStyle {
   const MapRamp* ramp = nullptr;               // the ramp that colours heights; null: the built-in
   ColourOverlay overlay = nullptr;             // painted over the ramp's colours when given
   const Raster<uint8_t>* hillshade = nullptr;  // shades the land when given (see shading.h)
+  ColourRows rows = nullptr;                   // colours the map in place of any ramp when given
 };
 
 // The note that ends a colour map's making, before its file is compressed.

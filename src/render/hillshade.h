@@ -26,10 +26,6 @@ struct HillshadeLight {
   GridEdges edges{};              // the edges across which the map wraps
 };
 
-// The sine and cosine of an angle in degrees, by the program's own reduction and polynomials:
-// the same bits on every machine, where the C library's sin and cos may differ in the last bit.
-void SinCosDegrees(double degrees, double* sine, double* cosine);
-
 // Fills `shade` with the hillshade of `grid`, reporting the step "Shading" with a unit per row.
 // A height below 0, or NaN, counts as 0. The 3 x 3 window of a point at an edge that does not
 // wrap is completed by extrapolation, 2 x edge - next, except that in the first and last row the

@@ -1,10 +1,10 @@
 // Image files: the one saver of every picture a map is written as, and the one place that calls
-// the image libraries. A packed pixel buffer (24-bit blue, green, red, 8- or 16-bit grey, or
-// 32-bit float, row 0 at the top) becomes a PNG, TIFF, EXR or RAW file, written whole or not at
-// all, or PNG bytes in memory. Safe to call from several threads at
-// once: each call keeps its own state. The libraries' messages never reach the console: each
-// becomes part of the reason the save it belongs to failed, since a library that says anything
-// while it writes has failed.
+// the image libraries. A packed pixel buffer (24-bit blue, green, red, 32-bit red, green, blue,
+// alpha, 8- or 16-bit grey, 8-bit indices into a palette, or 32-bit float, row 0 at the top)
+// becomes a PNG, TIFF, EXR or RAW file, written whole or not at all, or PNG bytes in memory. Safe
+// to call from several threads at once: each call keeps its own state. The libraries' messages
+// never reach the console: each becomes part of the reason the save it belongs to failed, since a
+// library that says anything while it writes has failed.
 #ifndef ZELVO_RENDER_IMAGE_FILE_H_
 #define ZELVO_RENDER_IMAGE_FILE_H_
 
@@ -37,6 +37,8 @@ enum class PixelFormat {
   kGrey8,    // one byte a pixel
   kGrey16,   // one native uint16_t a pixel; the PNG file stores it big-endian, as PNG requires
   kFloat32,  // one native float a pixel; TIFF and EXR only
+  kRgba32,   // four bytes a pixel: red, green, blue, alpha; PNG only
+  kIndex8,   // one byte a pixel, an index into the image's palette; PNG only
 };
 
 enum class FileFormat {
@@ -63,19 +65,41 @@ struct PixelFormatOf<float> {
   static constexpr PixelFormat value = PixelFormat::kFloat32;
 };
 
+// How a PNG file's rows are filtered before compression.
+enum class PngRows {
+  kAdaptive,  // the image library's way: libpng tries every filter on every row
+  kNone,      // one filter for every row: none, the left neighbour (sub) or the row above (up);
+  kSub,       // three to five times faster to encode than kAdaptive, and as small or smaller
+  kUp,        // for a picture that suits the filter
+};
+
+// A colour of a palette.
+struct PaletteColour {
+  uint8_t red, green, blue;
+};
+
 // A picture to be saved: width x height pixels, rows without gaps, row 0 at the top.
 struct Image {
   const void* pixels;
   uint32_t width;
   uint32_t height;
   PixelFormat format;
+  // kIndex8: the colours of the indices 0 to paletteSize - 1 (1 to 256), the PNG file's palette.
+  const PaletteColour* palette = nullptr;
+  uint32_t paletteSize = 0;
+  PngRows rows = PngRows::kAdaptive;  // of a PNG file; kRgba32 and kIndex8 take one filter
 };
 
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
 // the picture is too large for the format, the library made no bitmap, refused or said anything,
 // or a write or seek failed: the libraries do not always notice those, so each is checked here.
+// A PNG file of one filter for every row (rows other than kAdaptive, and every kRgba32 and kIndex8
+// picture, unfiltered unless `rows` says) is written with libpng itself, which the image library
+// uses too: kRgba32 as colour type RGBA (6), kIndex8 as a palette (3), kGrey8 as grey (0), 8 bits
+// a sample, not interlaced, zlib at the level given.
 // REQUIRES: kFloat32 only with kTiff and kExr, kTiff and kExr only with kFloat32, kRaw only
-// with kGrey16.
+// with kGrey16, kRgba32 and kIndex8 only with kPng and a file (not EncodePng); a kIndex8 picture's
+// indices below its paletteSize; rows other than kAdaptive only for kGrey8, kRgba32 and kIndex8.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
 

@@ -9,6 +9,8 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/progress.h"
 #include "core/raster.h"
@@ -29,26 +31,35 @@ class Picture {
                     std::string* error) const = 0;
 };
 
-// A picture that is one raster of pixels, saved as a file of one format by SaveImage.
+// A picture that is one raster of pixels, saved as a file of one format by SaveImage. A raster of
+// bytes with a palette is saved as indices into it (PixelFormat::kIndex8), else as grey levels.
 template <typename Pixel>
 class RasterPicture final : public Picture {
  public:
-  // REQUIRES: the format takes pixels of PixelFormatOf<Pixel> (see WriteImage).
-  RasterPicture(uint32_t width, uint32_t height, FileFormat format)
-      : pixels_(width, height), format_(format) {}
+  // REQUIRES: the format takes pixels of PixelFormatOf<Pixel> (see WriteImage); a palette only
+  // for bytes saved as PNG, of at most 256 colours.
+  RasterPicture(uint32_t width, uint32_t height, FileFormat format,
+                std::vector<PaletteColour> palette = {})
+      : pixels_(width, height), format_(format), palette_(std::move(palette)) {}
 
   Raster<Pixel>& Pixels() { return pixels_; }
   const Raster<Pixel>& Pixels() const { return pixels_; }
+  const std::vector<PaletteColour>& Palette() const { return palette_; }
+  // How a PNG file's rows are filtered (see PngRows); REQUIRES: as Image::rows.
+  void SetPngRows(PngRows rows) { rows_ = rows; }
 
   bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
-    return SaveImage(
-        {pixels_.Data(), pixels_.Width(), pixels_.Height(), PixelFormatOf<Pixel>::value}, format_,
-        compressionLevel, fileName, error);
+    return SaveImage({pixels_.Data(), pixels_.Width(), pixels_.Height(),
+                      palette_.empty() ? PixelFormatOf<Pixel>::value : PixelFormat::kIndex8,
+                      palette_.data(), static_cast<uint32_t>(palette_.size()), rows_},
+                     format_, compressionLevel, fileName, error);
   }
 
  private:
   Raster<Pixel> pixels_;
   FileFormat format_;
+  std::vector<PaletteColour> palette_;
+  PngRows rows_ = PngRows::kAdaptive;
 };
 
 // An empty picture of width x height pixels, saved as `format`. Returns null, with `noMemory` in
@@ -56,9 +67,10 @@ class RasterPicture final : public Picture {
 template <typename Pixel>
 std::unique_ptr<RasterPicture<Pixel>> NewRasterPicture(uint32_t width, uint32_t height,
                                                        FileFormat format, std::string_view noMemory,
-                                                       std::string* error) {
-  std::unique_ptr<RasterPicture<Pixel>> picture(new (std::nothrow)
-                                                    RasterPicture<Pixel>(width, height, format));
+                                                       std::string* error,
+                                                       std::vector<PaletteColour> palette = {}) {
+  std::unique_ptr<RasterPicture<Pixel>> picture(
+      new (std::nothrow) RasterPicture<Pixel>(width, height, format, std::move(palette)));
   if (picture == nullptr || picture->Pixels().Data() == nullptr) {
     *error = noMemory;
     return nullptr;
