@@ -11,7 +11,7 @@
 #                           (tools/gltf) that the mesh test runs
 set -euo pipefail
 
-packages=(g++ cmake ninja-build libfreeimage-dev libtiff-dev libpng-dev)
+packages=(g++ cmake ninja-build libfreeimage-dev libtiff-dev)
 if [[ "${1:-}" == "--web" ]]; then
   packages=(cmake ninja-build emscripten)
 elif [[ "${1:-}" == "--test" ]]; then

@@ -89,16 +89,14 @@ std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::strin
 }
 
 // A copy of one of the map's climate layers as a picture of its own: the picture is saved while
-// the next map is made in the layers. Its PNG rows take one filter, the one that suits the layer
-// (image_file.h): encoding them is most of what the climate's files cost.
+// the next map is made in the layers.
 template <typename Pixel>
 std::unique_ptr<Picture> LayerPicture(const Raster<Pixel>& layer, const PictureText& text,
-                                      PngRows rows, Progress& progress, std::string* error,
+                                      Progress& progress, std::string* error,
                                       std::vector<PaletteColour> palette = {}) {
   std::unique_ptr<RasterPicture<Pixel>> picture = NewRasterPicture<Pixel>(
       layer.Width(), layer.Height(), FileFormat::kPng, text.noMemory, error, std::move(palette));
   if (picture == nullptr) return nullptr;
-  picture->SetPngRows(rows);
   std::copy_n(layer.Data(), layer.Count(), picture->Pixels().Data());
   progress.Note(text.after);
   return picture;
@@ -106,14 +104,14 @@ std::unique_ptr<Picture> LayerPicture(const Raster<Pixel>& layer, const PictureT
 
 std::unique_ptr<Picture> Moisture(const MapData& map, Progress& progress, std::string* error) {
   return LayerPicture(*map.climate.moisture,
-                      {"", "Compressing...", "not enough memory for the moisture map"},
-                      PngRows::kSub, progress, error);
+                      {"", "Compressing...", "not enough memory for the moisture map"}, progress,
+                      error);
 }
 
 std::unique_ptr<Picture> Temperature(const MapData& map, Progress& progress, std::string* error) {
   return LayerPicture(*map.climate.temperature,
-                      {"", "Compressing...", "not enough memory for the temperature map"},
-                      PngRows::kUp, progress, error);
+                      {"", "Compressing...", "not enough memory for the temperature map"}, progress,
+                      error);
 }
 
 std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::string* error) {
@@ -125,14 +123,14 @@ std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::str
     return nullptr;
   }
   return LayerPicture(*map.climate.biomes,
-                      {"", "Compressing...", "not enough memory for the biome map"}, PngRows::kNone,
-                      progress, error, std::move(palette));
+                      {"", "Compressing...", "not enough memory for the biome map"}, progress,
+                      error, std::move(palette));
 }
 
 std::unique_ptr<Picture> Splat(const MapData& map, Progress& progress, std::string* error) {
   return LayerPicture(*map.climate.splat,
-                      {"", "Compressing...", "not enough memory for the splat map"}, PngRows::kNone,
-                      progress, error);
+                      {"", "Compressing...", "not enough memory for the splat map"}, progress,
+                      error);
 }
 
 std::string PngRefusal(uint64_t width, uint64_t height) {

@@ -2,14 +2,12 @@
 
 #include <FreeImage.h>
 #include <fcntl.h>
-#include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <csetjmp>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
@@ -233,9 +231,10 @@ LibraryType LibraryTypeOf(PixelFormat format) {
       return {FIT_UINT16, 16};
     case PixelFormat::kFloat32:
       return {FIT_FLOAT, 32};
-    case PixelFormat::kRgba32:  // written by WriteOwnPng
+    case PixelFormat::kRgba32:
+      return {FIT_BITMAP, 32};
     case PixelFormat::kIndex8:
-      break;
+      return {FIT_BITMAP, 8};
   }
   return {FIT_UNKNOWN, 0};
 }
@@ -284,10 +283,35 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
       palette[v].rgbRed = palette[v].rgbGreen = palette[v].rgbBlue = static_cast<BYTE>(v);
     }
   }
+  if (image.format == PixelFormat::kIndex8) {
+    // The image's palette, the rest of the library's 256 entries black.
+    RGBQUAD* palette = FreeImage_GetPalette(bitmap.handle);
+    if (palette == nullptr) return Failure(sink, messages, kNoBitmap, error);
+    for (unsigned v = 0; v < 256; ++v) {
+      const PaletteColour c = v < image.paletteSize ? image.palette[v] : PaletteColour{0, 0, 0};
+      palette[v].rgbRed = c.red;
+      palette[v].rgbGreen = c.green;
+      palette[v].rgbBlue = c.blue;
+      palette[v].rgbReserved = 0;
+    }
+  }
   const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels);
   for (uint32_t y = 0; y < image.height; ++y) {
     BYTE* line = FreeImage_GetScanLine(bitmap.handle, static_cast<int>(image.height - 1 - y));
-    std::memcpy(line, pixels + y * rowBytes, static_cast<size_t>(rowBytes));
+    const uint8_t* row = pixels + y * rowBytes;
+    if (image.format == PixelFormat::kRgba32) {
+      // The library's 32-bit pixels are in the machine's order of its RGBQUAD: blue, green, red,
+      // alpha on a little-endian machine.
+      for (uint32_t x = 0; x < image.width; ++x) {
+        RGBQUAD& quad = reinterpret_cast<RGBQUAD*>(line)[x];
+        quad.rgbRed = row[4 * x];
+        quad.rgbGreen = row[4 * x + 1];
+        quad.rgbBlue = row[4 * x + 2];
+        quad.rgbReserved = row[4 * x + 3];
+      }
+    } else {
+      std::memcpy(line, row, static_cast<size_t>(rowBytes));
+    }
   }
   // Without EXR_FLOAT the library would store halves. The heights' low bits are noise to a
   // compressor: of the library's choices for floats, the lossless ones, zip and piz (it has no
@@ -309,81 +333,6 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
     // word, and the file written upside down. Any allocation of the save that failed counts.
     return Failure(sink, messages, kNotEncoded, error);
   }
-  return true;
-}
-
-// libpng's view of a save: the sink, the messages and where to go back to on an error.
-struct PngSave {
-  Sink* sink;
-  LibraryMessages* messages;
-  std::jmp_buf back;
-};
-
-[[noreturn]] void PngError(png_structp png, png_const_charp message) {
-  PngSave& save = *static_cast<PngSave*>(png_get_error_ptr(png));
-  KeepFormatted(save.messages, "libpng", "%s", message != nullptr ? message : "");
-  std::longjmp(save.back, 1);
-}
-
-// A warning means a failure here, as any message of the libraries does; libpng goes on, and the
-// save is failed once it returns.
-void PngWarning(png_structp png, png_const_charp message) {
-  PngSave& save = *static_cast<PngSave*>(png_get_error_ptr(png));
-  KeepFormatted(save.messages, "libpng", "%s", message != nullptr ? message : "");
-}
-
-void PngWrite(png_structp png, png_bytep data, png_size_t size) {
-  Sink& sink = *static_cast<PngSave*>(png_get_error_ptr(png))->sink;
-  if (size != 0 && SinkWrite(sink, data, size) != size) png_error(png, "write failed");
-}
-
-void PngFlush(png_structp) {}
-
-// Writes the PNG file with libpng. Between setjmp and a longjmp out of libpng nothing here has a
-// destructor, so that the jump skips none.
-bool PngRowsWritten(const Image& image, int compressionLevel, PngSave& save, png_structp png,
-                    png_infop info) {
-  if (setjmp(save.back) != 0) return false;
-  const int colourType = image.format == PixelFormat::kRgba32   ? PNG_COLOR_TYPE_RGBA
-                         : image.format == PixelFormat::kIndex8 ? PNG_COLOR_TYPE_PALETTE
-                                                                : PNG_COLOR_TYPE_GRAY;
-  png_set_write_fn(png, nullptr, PngWrite, PngFlush);
-  png_set_IHDR(png, info, image.width, image.height, 8, colourType, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (image.format == PixelFormat::kIndex8) {
-    png_color palette[256];
-    for (uint32_t i = 0; i < image.paletteSize && i < 256; ++i) {
-      palette[i] = {image.palette[i].red, image.palette[i].green, image.palette[i].blue};
-    }
-    png_set_PLTE(png, info, palette, static_cast<int>(std::min<uint32_t>(image.paletteSize, 256)));
-  }
-  png_set_compression_level(png, compressionLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                 image.rows == PngRows::kSub  ? PNG_FILTER_SUB
-                 : image.rows == PngRows::kUp ? PNG_FILTER_UP
-                                              : PNG_FILTER_NONE);
-  png_write_info(png, info);
-  const size_t rowBytes = size_t{image.width} * (image.format == PixelFormat::kRgba32 ? 4 : 1);
-  const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels);
-  for (uint32_t y = 0; y < image.height; ++y) {
-    png_write_row(png, pixels + y * rowBytes);
-  }
-  png_write_end(png, info);
-  return true;
-}
-
-// A PNG file of one filter for every row, written with libpng itself.
-bool WriteOwnPng(const Image& image, int compressionLevel, FILE* stream, LibraryMessages& messages,
-                 std::string* error) {
-  Sink sink{stream};
-  PngSave save{&sink, &messages, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &save, PngError, PngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const bool written = info != nullptr && PngRowsWritten(image, compressionLevel, save, png, info);
-  png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
-  if (written && std::fflush(stream) != 0) sink.Failed();
-  if (!written || sink.error != 0 || messages.any)
-    return Failure(sink, messages, kNotEncoded, error);
   return true;
 }
 
@@ -480,10 +429,6 @@ bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FIL
   LibraryMessages messages;
   const MessageScope scope(messages);
   if (format == FileFormat::kTiff) return WriteFloatTiff(image, stream, messages, error);
-  if (image.rows != PngRows::kAdaptive || image.format == PixelFormat::kRgba32 ||
-      image.format == PixelFormat::kIndex8) {
-    return WriteOwnPng(image, std::clamp(compressionLevel, 0, 9), stream, messages, error);
-  }
   Sink sink{stream};
   FreeImageIO io{ImageRead, ImageWrite, ImageSeek, ImageTell};
   if (!Encode(image, format, compressionLevel, io, &sink, sink, messages, error)) return false;

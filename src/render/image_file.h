@@ -65,14 +65,6 @@ struct PixelFormatOf<float> {
   static constexpr PixelFormat value = PixelFormat::kFloat32;
 };
 
-// How a PNG file's rows are filtered before compression.
-enum class PngRows {
-  kAdaptive,  // the image library's way: libpng tries every filter on every row
-  kNone,      // one filter for every row: none, the left neighbour (sub) or the row above (up);
-  kSub,       // three to five times faster to encode than kAdaptive, and as small or smaller
-  kUp,        // for a picture that suits the filter
-};
-
 // A colour of a palette.
 struct PaletteColour {
   uint8_t red, green, blue;
@@ -84,22 +76,20 @@ struct Image {
   uint32_t width;
   uint32_t height;
   PixelFormat format;
-  // kIndex8: the colours of the indices 0 to paletteSize - 1 (1 to 256), the PNG file's palette.
+  // kIndex8: the colours of the indices 0 to paletteSize - 1 (at most 256), which the PNG
+  // file's palette holds; an index beyond them shows black.
   const PaletteColour* palette = nullptr;
   uint32_t paletteSize = 0;
-  PngRows rows = PngRows::kAdaptive;  // of a PNG file; kRgba32 and kIndex8 take one filter
 };
 
 // Encodes `image` into `stream` and flushes it. Returns false, with the reason in *error, when
 // the picture is too large for the format, the library made no bitmap, refused or said anything,
 // or a write or seek failed: the libraries do not always notice those, so each is checked here.
-// A PNG file of one filter for every row (rows other than kAdaptive, and every kRgba32 and kIndex8
-// picture, unfiltered unless `rows` says) is written with libpng itself, which the image library
-// uses too: kRgba32 as colour type RGBA (6), kIndex8 as a palette (3), kGrey8 as grey (0), 8 bits
-// a sample, not interlaced, zlib at the level given.
+// A kRgba32 picture is a PNG file of colour type RGBA (6), 8 bits a channel, unless every alpha is
+// 255: the image library then leaves the channel out (colour type 2), which a reader takes for
+// alpha 255. A kIndex8 picture is a palette PNG file (colour type 3) of 8 bits.
 // REQUIRES: kFloat32 only with kTiff and kExr, kTiff and kExr only with kFloat32, kRaw only
-// with kGrey16, kRgba32 and kIndex8 only with kPng and a file (not EncodePng); a kIndex8 picture's
-// indices below its paletteSize; rows other than kAdaptive only for kGrey8, kRgba32 and kIndex8.
+// with kGrey16, kRgba32 and kIndex8 only with kPng.
 bool WriteImage(const Image& image, FileFormat format, int compressionLevel, FILE* stream,
                 std::string* error);
 

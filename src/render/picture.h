@@ -45,13 +45,11 @@ class RasterPicture final : public Picture {
   Raster<Pixel>& Pixels() { return pixels_; }
   const Raster<Pixel>& Pixels() const { return pixels_; }
   const std::vector<PaletteColour>& Palette() const { return palette_; }
-  // How a PNG file's rows are filtered (see PngRows); REQUIRES: as Image::rows.
-  void SetPngRows(PngRows rows) { rows_ = rows; }
 
   bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
     return SaveImage({pixels_.Data(), pixels_.Width(), pixels_.Height(),
                       palette_.empty() ? PixelFormatOf<Pixel>::value : PixelFormat::kIndex8,
-                      palette_.data(), static_cast<uint32_t>(palette_.size()), rows_},
+                      palette_.data(), static_cast<uint32_t>(palette_.size())},
                      format_, compressionLevel, fileName, error);
   }
 
@@ -59,7 +57,6 @@ class RasterPicture final : public Picture {
   Raster<Pixel> pixels_;
   FileFormat format_;
   std::vector<PaletteColour> palette_;
-  PngRows rows_ = PngRows::kAdaptive;
 };
 
 // An empty picture of width x height pixels, saved as `format`. Returns null, with `noMemory` in
