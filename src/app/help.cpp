@@ -32,7 +32,8 @@ constexpr std::string_view kHelpLinesAfterFiles[] = {
     "is not zero, with two decimals, then \" Eroded=0.50\" with /erode, \" Island\" with /island,",
     "\" Uplift\" with /uplift and \" Rivers\" with /rivers (\" Rivers=N\" with /rivers=N but for",
     "300), then with a climate \" Latitude=A:B\" and \" Wind=D\" unless 60:30 and 270. Sizes, sea",
-    "and wrap are not in the names; the colour map by biome is \"<description> Biomes Render.png\".",
+    "and wrap are not in the names; the colour map by biome is \"<description> Biomes "
+    "Render.png\".",
     "A sheet is named",
     "\"Seeds 1-100 Roughness=0.55 Sheet.png\": its first and last seed, then the description's "
     "rest.",
