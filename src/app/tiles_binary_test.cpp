@@ -155,7 +155,12 @@ TEST_F(TilesTest, EveryTileIsTheWholeMapsWindow) {
     std::set<std::string> kinds;
     size_t compared = 0;
     const uint32_t side = c.tileSize + 1;
+    // A build without an EXR reader (a cross build) cannot decode the EXR files: they are left out.
+    const auto readable = [](const std::string& name) {
+      return testing::kExrReader || !name.ends_with(".exr");
+    };
     for (const std::string& name : Names(tiles_)) {
+      if (!readable(name)) continue;
       const TileName parts = SplitTileName(name);
       ASSERT_TRUE(parts.ok) << name;
       const std::string wholeName = parts.whole;
@@ -181,7 +186,11 @@ TEST_F(TilesTest, EveryTileIsTheWholeMapsWindow) {
       ++compared;
     }
     // Every kind of file the whole map has, and every tile of it.
-    EXPECT_EQ(kinds, Names(whole_));
+    std::set<std::string> wholeKinds;
+    for (const std::string& name : Names(whole_)) {
+      if (readable(name)) wholeKinds.insert(name);
+    }
+    EXPECT_EQ(kinds, wholeKinds);
     const uint32_t width = wholeFiles.begin()->second.width - 1;
     const uint32_t height = wholeFiles.begin()->second.height - 1;
     EXPECT_EQ(compared, kinds.size() * (width / c.tileSize) * (height / c.tileSize));
