@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -95,49 +96,115 @@ class SpillQueue {
 
 bool IsSea(float height) { return !(height >= 0.0f); }  // below 0, or not a number
 
-// Seeds the flood: the sea first (reached, never worked from), then the land outlets and the land
-// beside the sea, in raster order. The one step that knows where water leaves the map: a flood of
-// a window of a larger map would seed its frame here, with the levels the map around it gives.
-// Returns the number of points seeded; the first `*sea` of them are the sea.
-uint32_t SeedOutlets(const float* z, const WrappedGrid& grid, uint8_t* code, uint32_t* fifo,
-                     uint32_t* sea) {
-  const uint32_t width = grid.Width();
-  uint32_t tail = 0;
-  for (uint32_t y = 0; y < grid.Rows(); ++y) {
-    for (uint32_t x = 0; x < grid.Columns(); ++x) {
-      const uint32_t p = x + y * width;
-      if (IsSea(z[p])) {
-        code[p] = kOutlet;
-        fifo[tail++] = p;
-      }
-    }
+// Work on a grid's rows in fixed bands, whose results are gathered band by band: at most
+// `threads` bands of at least kBandRows rows, so that the gathering is the same on any number of
+// threads as the work of one thread in raster order.
+constexpr uint32_t kBandRows = 64;
+constexpr uint32_t kMaxBands = 16;
+
+struct RowSplit {
+  RowSplit(uint32_t rows, unsigned threads)
+      : rows(rows),
+        count(std::clamp<uint32_t>(std::min<uint32_t>(threads, rows / kBandRows), 1, kMaxBands)) {}
+  uint32_t Start(uint32_t band) const {
+    return static_cast<uint32_t>(uint64_t{rows} * band / count);
   }
-  *sea = tail;
-  for (uint32_t y = 0; y < grid.Rows(); ++y) {
-    for (uint32_t x = 0; x < grid.Columns(); ++x) {
-      const uint32_t p = x + y * width;
-      if (code[p] != kUnvisited) continue;
-      uint8_t reached = kUnvisited;
-      if (grid.OnOpenEdge(x, y)) {
-        reached = kOutlet;
-      } else if (*sea > 0) {
-        uint32_t n[8];
-        grid.Gather(p, x, y, n);
-        for (int d = 7; d >= 0; --d) {
-          if (n[d] != kNone && IsSea(z[n[d]])) reached = static_cast<uint8_t>(d);
+
+  // Runs work(band) for every band, on up to count threads.
+  template <typename Work>
+  void ForEach(const Work& work) const {
+    ForRowBands(count, count, 1, [&](uint32_t first, uint32_t end) {
+      for (uint32_t band = first; band < end; ++band) work(band);
+    });
+  }
+
+  uint32_t rows;
+  uint32_t count;
+};
+
+// The land outlet that point p of land at (x, y) is, if any: kOutlet on an edge that does not
+// wrap, else the first direction in which a neighbour is sea; kUnvisited for none.
+uint8_t LandOutlet(const float* z, const WrappedGrid& grid, uint32_t p, uint32_t x, uint32_t y) {
+  if (grid.OnOpenEdge(x, y)) return kOutlet;
+  if (grid.Inner(x, y)) {
+    for (int d = 0; d < 8; ++d) {
+      if (IsSea(z[p + grid.Offset(d)])) return static_cast<uint8_t>(d);
+    }
+    return kUnvisited;
+  }
+  uint32_t n[8];
+  grid.Gather(p, x, y, n);
+  for (int d = 0; d < 8; ++d) {
+    if (n[d] != kNone && IsSea(z[n[d]])) return static_cast<uint8_t>(d);
+  }
+  return kUnvisited;
+}
+
+// Seeds the flood: the sea first (reached, never worked from), then the land outlets and the land
+// beside the sea, each in raster order. The one step that knows where water leaves the map: a
+// flood of a window of a larger map would seed its frame here, with the levels the map around it
+// gives. Works in bands of rows on up to `threads` threads: each band marks and counts its points,
+// then writes them where the bands before it leave off. Returns the number of points seeded; the
+// first `*sea` of them are the sea.
+uint32_t SeedOutlets(const float* z, const WrappedGrid& grid, unsigned threads, uint8_t* code,
+                     uint32_t* fifo, uint32_t* sea) {
+  const uint32_t width = grid.Width();
+  const uint32_t columns = grid.Columns();
+  const RowSplit split(grid.Rows(), threads);
+  struct Counts {
+    uint32_t sea = 0;
+    uint32_t land = 0;
+  };
+  Counts counts[kMaxBands];
+  split.ForEach([&](uint32_t band) {
+    Counts c;
+    for (uint32_t y = split.Start(band); y < split.Start(band + 1); ++y) {
+      for (uint32_t x = 0; x < columns; ++x) {
+        const uint32_t p = x + y * width;
+        if (IsSea(z[p])) {
+          code[p] = kOutlet;
+          ++c.sea;
+          continue;
+        }
+        const uint8_t reached = LandOutlet(z, grid, p, x, y);
+        if (reached != kUnvisited) {
+          code[p] = reached;
+          ++c.land;
         }
       }
-      if (reached != kUnvisited) {
-        code[p] = reached;
-        fifo[tail++] = p;
+    }
+    counts[band] = c;
+  });
+  uint32_t seaStart[kMaxBands], landStart[kMaxBands];
+  uint32_t seaTotal = 0, landTotal = 0;
+  for (uint32_t band = 0; band < split.count; ++band) {
+    seaStart[band] = seaTotal;
+    landStart[band] = landTotal;
+    seaTotal += counts[band].sea;
+    landTotal += counts[band].land;
+  }
+  split.ForEach([&](uint32_t band) {
+    uint32_t* seaOut = fifo + seaStart[band];
+    uint32_t* landOut = fifo + seaTotal + landStart[band];
+    for (uint32_t y = split.Start(band); y < split.Start(band + 1); ++y) {
+      for (uint32_t x = 0; x < columns; ++x) {
+        const uint32_t p = x + y * width;
+        if (code[p] == kUnvisited) continue;
+        if (IsSea(z[p])) {
+          *seaOut++ = p;
+        } else {
+          *landOut++ = p;
+        }
       }
     }
-  }
+  });
+  *sea = seaTotal;
+  uint32_t tail = seaTotal + landTotal;
   if (tail == 0) {
     // No sea and no open edge: the lowest point, the first of equals in raster order.
     uint32_t lowest = 0;
     for (uint32_t y = 0; y < grid.Rows(); ++y) {
-      for (uint32_t x = 0; x < grid.Columns(); ++x) {
+      for (uint32_t x = 0; x < columns; ++x) {
         const uint32_t p = x + y * width;
         if (z[p] < z[lowest]) lowest = p;
       }
@@ -183,12 +250,14 @@ void SteepestDescent(const float* z, const WrappedGrid& grid, unsigned threads, 
   });
 }
 
-// Writes the drainage order into `order`: from each outlet in raster order, depth first up the
-// points that drain to it (a neighbour in direction d drains to a point when its code is the
-// opposite direction). The points waiting to be taken are stacked at the far end of `order`:
-// a point is in the order or waiting, never both, so the two never meet. Returns the length.
-uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t* order,
-                       size_t capacity) {
+// Writes the drainage order from the outlets in rows [first, end) into `order`, which has room
+// for `capacity` points: from each outlet in raster order, depth first up the points that drain
+// to it (a neighbour in direction d drains to a point when its code is the opposite direction),
+// the last such neighbour in the direction order first. The points waiting to be taken are
+// stacked at the far end of `order`: a point is in the order or waiting, never both, so the two
+// never meet. Returns the length.
+uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t first, uint32_t end,
+                       uint32_t* order, size_t capacity) {
   uint32_t length = 0;
   size_t top = capacity;
   const auto stackDonors = [&](uint32_t p, uint32_t x, uint32_t y) {
@@ -205,7 +274,7 @@ uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t* o
     }
   };
   const uint32_t width = grid.Width();
-  for (uint32_t y = 0; y < grid.Rows(); ++y) {
+  for (uint32_t y = first; y < end; ++y) {
     for (uint32_t x = 0; x < grid.Columns(); ++x) {
       const uint32_t outlet = x + y * width;
       if ((code[outlet] & kDirectionMask) != kOutlet) continue;
@@ -220,6 +289,34 @@ uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t* o
     }
   }
   return length;
+}
+
+// The drainage order of the whole grid into `order` (room for every point): the outlets' trees
+// band by band, each band's laid out on a thread of its own, the first band's in place and the
+// others' in storage of their own that is then copied after it. Storage that is never touched
+// costs nothing but address space. Returns the length, or UINT32_MAX when the storage of a band
+// could not be had.
+uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, unsigned threads,
+                       uint32_t* order, size_t capacity) {
+  const RowSplit split(grid.Rows(), threads);
+  if (split.count == 1) return DrainageOrder(grid, code, 0, grid.Rows(), order, capacity);
+  std::unique_ptr<uint32_t[]> aside[kMaxBands];
+  for (uint32_t band = 1; band < split.count; ++band) {
+    aside[band].reset(new (std::nothrow) uint32_t[capacity]);
+    if (aside[band] == nullptr) return UINT32_MAX;
+  }
+  uint32_t length[kMaxBands] = {};
+  split.ForEach([&](uint32_t band) {
+    uint32_t* out = band == 0 ? order : aside[band].get();
+    length[band] =
+        DrainageOrder(grid, code, split.Start(band), split.Start(band + 1), out, capacity);
+  });
+  uint32_t total = length[0];
+  for (uint32_t band = 1; band < split.count; ++band) {
+    std::copy_n(aside[band].get(), length[band], order + total);
+    total += length[band];
+  }
+  return total;
 }
 
 // A priority flood (Barnes, Lehman and Mulla) in the variant of Zhou, Sun and Fu, which keeps
@@ -295,7 +392,7 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
   Eighths eighths(progress, grid.Count());
   std::memset(code, kUnvisited, flood.flow.Count());
   uint32_t sea = 0;
-  const uint32_t tail = SeedOutlets(z, grid, code, fifo, &sea);
+  const uint32_t tail = SeedOutlets(z, grid, threads, code, fifo, &sea);
 
   try {
     if (mode == FillMode::kFlatLakes) {
@@ -309,7 +406,12 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
   }
 
   SteepestDescent(z, grid, threads, code);
-  flood.drained = DrainageOrder(grid, code, fifo, flood.order.size());
+  flood.drained = DrainageOrder(grid, code, threads, fifo, flood.order.size());
+  if (flood.drained == UINT32_MAX) {
+    flood.drained = 0;
+    progress.End();
+    return false;
+  }
   CopyRepeatedEdges(heights, grid.Edges());
   CopyRepeatedEdges(flood.flow, grid.Edges());
   eighths.Finish();
