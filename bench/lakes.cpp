@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
       std::copy(terrain.Data(), terrain.Data() + terrain.Count(), scratch.Data());
       const auto start = std::chrono::steady_clock::now();
-      zelvo::BreachDepressions(scratch, after.flood.grid, limits, zelvo::SilentProgress(), nullptr);
+      zelvo::BreachDepressions(scratch, after.flood.grid, limits, 1, zelvo::SilentProgress(),
+                               nullptr);
       breachMs = std::min(breachMs, ms(std::chrono::steady_clock::now() - start).count());
     }
     const auto breached = std::chrono::steady_clock::now();

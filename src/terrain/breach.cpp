@@ -1,9 +1,18 @@
 #include "terrain/breach.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "core/interrupts.h"
+#include "core/row_bands.h"
 
 namespace zelvo {
 
@@ -144,55 +153,311 @@ class ChannelSearch {
   uint32_t order_ = 0;
 };
 
-}  // namespace
-
-bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimits limits,
-                       Progress& progress, BreachTally* tally) {
-  BreachTally counted;
-  progress.Begin("Breaching depressions");
-  float* z = heights.Data();
-  const uint32_t width = grid.Width();
-  Raster<uint32_t> slot(heights.Width(), heights.Height());
-  if (slot.Data() == nullptr) {
-    progress.End();
-    return false;
-  }
-  std::memset(slot.Data(), 0xFF, slot.Count() * sizeof(uint32_t));
-  try {
-    // The pits, lowest first, by height and then place.
-    std::vector<uint64_t> pits;
-    for (uint32_t y = 0; y < grid.Rows(); ++y) {
-      for (uint32_t x = 0; x < grid.Columns(); ++x) {
-        const uint32_t p = x + y * width;
+// The pits of the grid, lowest first (of equal heights, the first in raster order), found in
+// bands of rows on up to `threads` threads. Throws std::bad_alloc when they cannot be held.
+std::vector<uint64_t> FindPits(const float* z, const WrappedGrid& grid, unsigned threads) {
+  std::vector<uint64_t> pits;
+  std::mutex lock;
+  bool failed = false;
+  ForRowBands(grid.Rows(), threads, 64, [&](uint32_t first, uint32_t end) {
+    try {
+      std::vector<uint64_t> found;
+      const auto check = [&](uint32_t p, uint32_t x, uint32_t y) {
         if (z[p] >= 0.0f && !grid.OnOpenEdge(x, y) && IsPit(z, grid, p, x, y)) {
-          pits.push_back(uint64_t{HeightKey(z[p])} << 32 | p);
+          found.push_back(uint64_t{HeightKey(z[p])} << 32 | p);
+        }
+      };
+      const uint32_t w = grid.Width(), columns = grid.Columns();
+      for (uint32_t y = first; y < end; ++y) {
+        if (!grid.Inner(1, y) || columns < 3) {
+          for (uint32_t x = 0; x < columns; ++x) check(x + y * w, x, y);
+          continue;
+        }
+        check(y * w, 0, y);
+        // Away from the edges, every comparison is made, without a branch: few points are pits.
+        const float* above = z + (y - 1) * w;
+        const float* row = z + y * w;
+        const float* below = z + (y + 1) * w;
+        for (uint32_t x = 1; x + 1 < columns; ++x) {
+          const float h = row[x];
+          const bool pit = (h >= 0.0f) & (row[x - 1] >= h) & (row[x + 1] >= h) &
+                           (above[x - 1] >= h) & (above[x] >= h) & (above[x + 1] >= h) &
+                           (below[x - 1] >= h) & (below[x] >= h) & (below[x + 1] >= h);
+          if (pit) found.push_back(uint64_t{HeightKey(h)} << 32 | (x + y * w));
+        }
+        check(columns - 1 + y * w, columns - 1, y);
+      }
+      const std::lock_guard<std::mutex> hold(lock);
+      pits.insert(pits.end(), found.begin(), found.end());
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard<std::mutex> hold(lock);
+      failed = true;
+    }
+  });
+  if (failed) throw std::bad_alloc();
+  std::sort(pits.begin(), pits.end());
+  return pits;
+}
+
+// The pits breached in lanes, one thread a lane, each lane the pits of a band of rows in their
+// order. Two pits more than 2 x maxLength rows or columns apart read and write no point in
+// common. So a pit near the band of the lane above (or below) waits until that lane has done the
+// pits near this band, and not too far to the side, that come before it: each lane then sees the
+// heights that breaching every pit in order would leave, and the result is the same on any number
+// of lanes. The waits are few and short, and taken by spinning.
+class Lanes {
+ public:
+  static constexpr uint32_t kMost = 8;
+
+  // The most lanes for `threads` threads: each band of rows at least twice the margin high, so
+  // that a pit is near one band besides its own at most.
+  static uint32_t MostLanes(const WrappedGrid& grid, BreachLimits limits, unsigned threads) {
+    const uint64_t most = grid.Rows() / (2 * Margin(limits));
+    return static_cast<uint32_t>(std::clamp<uint64_t>(std::min<uint64_t>(threads, most), 1, kMost));
+  }
+
+  // Throws std::bad_alloc when the lanes' lists cannot be held.
+  Lanes(const WrappedGrid& grid, BreachLimits limits, const std::vector<uint64_t>& pits,
+        uint32_t count)
+      : grid_(grid), limits_(limits), pits_(pits), count_(count) {
+    const uint64_t margin = Margin(limits);
+    const bool wrap = grid.Edges().verticalWrap;
+    // The bands share the pits out evenly, each at least twice the margin high.
+    const uint32_t rows = grid.Rows();
+    const uint64_t least = 2 * margin;
+    std::vector<uint32_t> perRow(rows);
+    for (const uint64_t pit : pits) ++perRow[static_cast<uint32_t>(pit) / grid.Width()];
+    uint64_t before = 0;  // the pits above row y
+    uint32_t y = 0;
+    for (uint32_t lane = 1; lane < count; ++lane) {
+      while (y < rows && before + perRow[y] <= pits.size() * lane / count) before += perRow[y++];
+      const uint64_t lowest = start_[lane - 1] + least, highest = rows - (count - lane) * least;
+      start_[lane] = static_cast<uint32_t>(std::clamp<uint64_t>(y, lowest, highest));
+    }
+    start_[count] = rows;
+    // Blocks of columns at least a margin wide: pits in blocks that are not side by side (across
+    // the seam, where the map wraps) read and write no point in common.
+    blocks_ = static_cast<uint32_t>(std::max<uint64_t>(1, grid.Columns() / margin));
+    for (size_t k = 0; k < pits.size(); ++k) {
+      uint32_t x;
+      grid.Place(static_cast<uint32_t>(pits[k]), &x, &y);
+      uint32_t lane = 0;
+      while (y >= start_[lane + 1]) ++lane;
+      uint8_t near = 0;
+      if (count > 1 && y - start_[lane] < margin && (lane > 0 || wrap)) near |= kNearUp;
+      if (count > 1 && start_[lane + 1] - y <= margin && (lane + 1 < count || wrap)) {
+        near |= kNearDown;
+      }
+      const uint32_t block = static_cast<uint32_t>(uint64_t{x} * blocks_ / grid.Columns());
+      mine_[lane].push_back({static_cast<uint32_t>(k), block, near, {}});
+    }
+    // Each near pit's next in its lane on the same side and in the same block; the first ones are
+    // where each lane starts.
+    next_.reset(new std::atomic<size_t>[size_t{count} * 2 * blocks_]);
+    std::vector<size_t> following(size_t{2} * blocks_);
+    for (uint32_t lane = 0; lane < count; ++lane) {
+      std::fill(following.begin(), following.end(), pits.size());
+      for (size_t i = mine_[lane].size(); i-- > 0;) {
+        Pit& pit = mine_[lane][i];
+        for (int side = 0; side < 2; ++side) {
+          if ((pit.near & (1 << side)) == 0) continue;
+          size_t& after = following[side * blocks_ + pit.block];
+          pit.next[side] = static_cast<uint32_t>(after);
+          after = pit.index;
+        }
+      }
+      for (int side = 0; side < 2; ++side) {
+        for (uint32_t block = 0; block < blocks_; ++block) {
+          Next(lane, side, block).store(following[side * blocks_ + block]);
         }
       }
     }
-    std::sort(pits.begin(), pits.end());
-    counted.pits = static_cast<uint32_t>(pits.size());
-    Eighths eighths(progress, pits.size());
-    ChannelSearch search(z, grid, limits, slot.Data());
-    for (size_t k = 0; k < pits.size(); ++k) {
-      eighths.At(k);
-      const uint32_t p = static_cast<uint32_t>(pits[k]);
-      uint32_t x, y;
-      grid.Place(p, &x, &y);
-      if (!IsPit(z, grid, p, x, y)) {
-        ++counted.drained;
-      } else if (limits.maxLength > 0 && search.Breach(z, p)) {
-        ++counted.breached;
+  }
+
+  // Breaches the pits of one lane with its own search and slots, reporting its place in the
+  // order to `eighths` if not null. Returns false when its storage could not be had, or another
+  // lane's could not.
+  bool Run(uint32_t lane, float* z, uint32_t* slot, Eighths* eighths, BreachTally* tally) {
+    bool ok = false;
+    try {
+      ok = RunPits(lane, z, slot, eighths, tally);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!ok) {
+      // The lanes waiting for this one wait no more.
+      failed_.store(true);
+      for (int side = 0; side < 2; ++side) {
+        for (uint32_t block = 0; block < blocks_; ++block) {
+          Next(lane, side, block).store(pits_.size(), std::memory_order_release);
+        }
       }
     }
-    eighths.Finish();
+    return ok;
+  }
+
+ private:
+  // The sides of a band: a pit near the band above is near its side 0, one near the band below
+  // near its side 1.
+  static constexpr uint8_t kNearUp = 1, kNearDown = 2;
+
+  struct Pit {
+    uint32_t index;    // in pits_
+    uint32_t block;    // of columns
+    uint8_t near;      // kNearUp, kNearDown, both or neither
+    uint32_t next[2];  // for each side it is near, the lane's next pit near that side in its block
+  };
+
+  static uint64_t Margin(BreachLimits limits) { return uint64_t{limits.maxLength} * 2 + 2; }
+
+  // The place in pits_ of the next pit that `lane` will do near `side` in `block`, or
+  // pits_.size() when it will do none.
+  std::atomic<size_t>& Next(uint32_t lane, int side, uint32_t block) const {
+    return next_[(size_t{lane} * 2 + side) * blocks_ + block];
+  }
+
+  // Waits until `lane` has done its pits near `side` in the blocks beside `block` and in it that
+  // come before pit k. False if a lane failed meanwhile.
+  bool WaitFor(uint32_t lane, int side, uint32_t block, size_t k) const {
+    const bool wrap = grid_.Edges().horizontalWrap;
+    for (int d = -1; d <= 1; ++d) {
+      uint32_t b = block + d;
+      if (block == 0 && d < 0) {
+        if (!wrap) continue;
+        b = blocks_ - 1;
+      } else if (b == blocks_) {
+        if (!wrap) continue;
+        b = 0;
+      }
+      const std::atomic<size_t>& next = Next(lane, side, b);
+      while (next.load(std::memory_order_acquire) <= k) {
+        if (failed_.load()) return false;
+        std::this_thread::yield();
+      }
+    }
+    return !failed_.load();
+  }
+
+  bool RunPits(uint32_t lane, float* z, uint32_t* slot, Eighths* eighths, BreachTally* tally) {
+    ChannelSearch search(z, grid_, limits_, slot);
+    const uint32_t up = (lane + count_ - 1) % count_, down = (lane + 1) % count_;
+    for (const Pit& pit : mine_[lane]) {
+      if (eighths != nullptr) eighths->At(pit.index);
+      // Near the band above, it waits for the lane above's pits near its band below, and the
+      // other way round.
+      if (((pit.near & kNearUp) != 0 && !WaitFor(up, 1, pit.block, pit.index)) ||
+          ((pit.near & kNearDown) != 0 && !WaitFor(down, 0, pit.block, pit.index))) {
+        return false;
+      }
+      const uint32_t p = static_cast<uint32_t>(pits_[pit.index]);
+      uint32_t x, y;
+      grid_.Place(p, &x, &y);
+      if (!IsPit(z, grid_, p, x, y)) {
+        ++tally->drained;
+      } else if (search.Breach(z, p)) {
+        ++tally->breached;
+      }
+      for (int side = 0; side < 2; ++side) {
+        if ((pit.near & (1 << side)) != 0) {
+          Next(lane, side, pit.block).store(pit.next[side], std::memory_order_release);
+        }
+      }
+    }
+    return true;
+  }
+
+  const WrappedGrid& grid_;
+  BreachLimits limits_;
+  const std::vector<uint64_t>& pits_;
+  uint32_t count_;
+  uint32_t start_[kMost + 1] = {};  // each lane's first row
+  uint32_t blocks_ = 1;
+  std::vector<Pit> mine_[kMost];                 // each lane's pits, in order
+  std::unique_ptr<std::atomic<size_t>[]> next_;  // see Next()
+  std::atomic<bool> failed_{false};
+};
+
+}  // namespace
+
+bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimits limits,
+                       unsigned threads, Progress& progress, BreachTally* tally) {
+  progress.Begin("Breaching depressions");
+  float* z = heights.Data();
+  std::vector<uint64_t> pits;
+  try {
+    pits = FindPits(z, grid, threads);
   } catch (const std::bad_alloc&) {
     progress.End();
     return false;
   }
+  BreachTally counted;
+  counted.pits = static_cast<uint32_t>(pits.size());
+  Eighths eighths(progress, pits.size());
+  if (limits.maxLength == 0) {
+    eighths.Finish();
+    if (tally != nullptr) *tally = counted;
+    progress.End();
+    return true;
+  }
+  // Each lane's slots, a number a point.
+  const uint32_t most = Lanes::MostLanes(grid, limits, threads);
+  std::unique_ptr<Raster<uint32_t>> slots[Lanes::kMost];
+  for (uint32_t lane = 0; lane < most; ++lane) {
+    slots[lane].reset(new (std::nothrow) Raster<uint32_t>(heights.Width(), heights.Height()));
+    if (slots[lane] == nullptr || slots[lane]->Data() == nullptr) {
+      if (lane == 0) {
+        progress.End();
+        return false;
+      }
+      slots[lane].reset();  // fewer lanes, the same heights
+      break;
+    }
+  }
+  // The lanes' threads are started first and told how many lanes there are once it is known how
+  // many could be started.
+  std::atomic<uint32_t> go{0};  // 0 until the lanes are counted, then their count
+  std::optional<Lanes> lanes;
+  BreachTally laneTally[Lanes::kMost];
+  bool laneOk[Lanes::kMost];
+  const auto runLane = [&](uint32_t lane) {
+    go.wait(0, std::memory_order_acquire);
+    if (lane >= go.load(std::memory_order_acquire)) return;
+    Raster<uint32_t>& slot = *slots[lane];
+    std::memset(slot.Data(), 0xFF, slot.Count() * sizeof(uint32_t));
+    laneOk[lane] =
+        lanes->Run(lane, z, slot.Data(), lane == 0 ? &eighths : nullptr, &laneTally[lane]);
+  };
+  std::vector<std::thread> helpers;
+  {
+    const InterruptsBlocked forTheHelpers;
+    for (uint32_t lane = 1; lane < most && slots[lane] != nullptr; ++lane) {
+      try {
+        helpers.emplace_back(runLane, lane);
+      } catch (const std::exception&) {
+        break;  // no thread to be had, or no memory for one: fewer lanes
+      }
+    }
+  }
+  const uint32_t count = static_cast<uint32_t>(helpers.size()) + 1;
+  bool ok = true;
+  try {
+    lanes.emplace(grid, limits, pits, count);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  go.store(ok ? count : 1, std::memory_order_release);
+  go.notify_all();
+  if (ok) runLane(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (uint32_t lane = 0; ok && lane < count; ++lane) {
+    ok = laneOk[lane];
+    counted.breached += laneTally[lane].breached;
+    counted.drained += laneTally[lane].drained;
+  }
+  eighths.Finish();
   CopyRepeatedEdges(heights, grid.Edges());
-  if (tally != nullptr) *tally = counted;
+  if (tally != nullptr && ok) *tally = counted;
   progress.End();
-  return true;
+  return ok;
 }
 
 }  // namespace zelvo

@@ -50,11 +50,13 @@ struct BreachTally {
 // them is lower than the pit (or not a number): no channel to a lower point is cheaper than that
 // one, which is then lowered (see kBreachStep). Heights only fall, and only at points a channel
 // crosses; the sea and the pits are left as they are, and a wrapped map's repeated column and row
-// are copies of the first. The same heights give the same bits on any machine. Reports "Breaching
+// are copies of the first. The same heights give the same bits on any machine and any number of
+// threads: the pits are found, and pits far enough apart breached, on up to `threads` threads,
+// each pit seeing the heights that the pits before it leave. Reports "Breaching
 // depressions" with a unit per eighth of the pits. Returns false, with heights part breached, when
 // the memory for its working storage cannot be had. `tally` may be null.
 bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimits limits,
-                       Progress& progress, BreachTally* tally);
+                       unsigned threads, Progress& progress, BreachTally* tally);
 
 }  // namespace zelvo
 

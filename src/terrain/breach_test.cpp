@@ -55,7 +55,7 @@ TEST(BreachTest, TheCheapestChannelWithinTheLimitsIsCut) {
                 {S, S, S, S, S, S, S, S}});
     BreachTally tally;
     RecordingProgress progress;
-    ASSERT_TRUE(BreachDepressions(grid, WrappedGrid(8, 5, {}), c.limits, progress, &tally))
+    ASSERT_TRUE(BreachDepressions(grid, WrappedGrid(8, 5, {}), c.limits, 1, progress, &tally))
         << c.name;
     EXPECT_EQ(progress.text, "Breaching depressions........\n") << c.name;
     EXPECT_EQ(tally.pits, 1u) << c.name;
@@ -94,7 +94,7 @@ TEST(BreachTest, ChannelsFallToTheirEndAndLandStaysLand) {
                 {S, .9f, .9f, .9f, .9f, S},
                 {S, S, S, S, S, S}});
     ASSERT_TRUE(
-        BreachDepressions(grid, WrappedGrid(6, 5, {}), {0.05, 8}, SilentProgress(), nullptr))
+        BreachDepressions(grid, WrappedGrid(6, 5, {}), {0.05, 8}, 1, SilentProgress(), nullptr))
         << c.name;
     EXPECT_EQ(grid.At(2, 2), c.cut) << c.name;
     EXPECT_GE(grid.At(2, 2), 0.0f) << c.name;
@@ -114,8 +114,8 @@ TEST(BreachTest, ChannelsCrossTheSeams) {
               {.9f, .9f, .9f, .9f, .9f, .9f},
               {.9f, .9f, .9f, .9f, .9f, .9f}});
   BreachTally tally;
-  ASSERT_TRUE(BreachDepressions(grid, WrappedGrid(6, 5, {true, false}), {0.05, 8}, SilentProgress(),
-                                &tally));
+  ASSERT_TRUE(BreachDepressions(grid, WrappedGrid(6, 5, {true, false}), {0.05, 8}, 1,
+                                SilentProgress(), &tally));
   // Two pits: (4, 2), the lower, finds nothing lower and is left; then (1, 2) is breached.
   EXPECT_EQ(tally.pits, 2u);
   EXPECT_EQ(tally.breached, 1u);
@@ -128,16 +128,17 @@ TEST(BreachTest, ChannelsCrossTheSeams) {
 
 // On real maps of several sizes, seeds and edges, breaching only lowers heights, never the sea's
 // nor below 0 on land, leaves fewer pits than it found (none of them breached), keeps the seams
-// of wrapped maps, and gives the same bits again.
+// of wrapped maps, and gives the same bits on any number of threads: the maps of more than 264
+// rows are breached in up to four bands of rows at once, across the wrapped seams too.
 TEST(BreachTest, RealMapsOnlyFall) {
   static const struct {
     uint32_t seed, w, h, section;
     bool hwrap, vwrap, sea;
   } maps[] = {
-      {1, 4, 4, 64, false, false, true},
-      {3, 6, 3, 32, true, true, false},
-      {4, 3, 5, 64, true, false, true},
-      {6, 3, 3, 16, false, true, false},
+      {1, 4, 4, 64, false, false, true}, {3, 6, 3, 32, true, true, false},
+      {4, 3, 5, 64, true, false, true},  {6, 3, 3, 16, false, true, false},
+      {7, 2, 9, 64, true, true, false},  {8, 6, 5, 64, true, true, true},
+      {9, 5, 5, 64, false, false, true},
   };
   for (const auto& m : maps) {
     const std::string name = "seed " + std::to_string(m.seed);
@@ -152,7 +153,7 @@ TEST(BreachTest, RealMapsOnlyFall) {
     const std::vector<float> original(grid.Data(), grid.Data() + grid.Count());
     const WrappedGrid ring(width, height, edges);
     BreachTally tally, again;
-    ASSERT_TRUE(BreachDepressions(grid, ring, kDefaultBreach, SilentProgress(), &tally)) << name;
+    ASSERT_TRUE(BreachDepressions(grid, ring, kDefaultBreach, 1, SilentProgress(), &tally)) << name;
     EXPECT_GT(tally.breached, tally.pits / 2) << name;
     const std::vector<float> breached(grid.Data(), grid.Data() + grid.Count());
     size_t lowered = 0;
@@ -167,8 +168,20 @@ TEST(BreachTest, RealMapsOnlyFall) {
       }
     }
     EXPECT_GT(lowered, 0u) << name;
+    for (const unsigned threads : {2u, 3u, 8u}) {
+      HeightGrid threaded(width, height);
+      std::copy(original.begin(), original.end(), threaded.Data());
+      BreachTally threadedTally;
+      ASSERT_TRUE(BreachDepressions(threaded, ring, kDefaultBreach, threads, SilentProgress(),
+                                    &threadedTally))
+          << name;
+      ASSERT_EQ(std::memcmp(threaded.Data(), breached.data(), grid.Count() * sizeof(float)), 0)
+          << name << ", " << threads << " threads";
+      EXPECT_EQ(threadedTally.breached, tally.breached) << name << ", " << threads << " threads";
+      EXPECT_EQ(threadedTally.drained, tally.drained) << name << ", " << threads << " threads";
+    }
     // The channels leave no new pit: breached again, the pits are those that were left.
-    ASSERT_TRUE(BreachDepressions(grid, ring, kDefaultBreach, SilentProgress(), &again)) << name;
+    ASSERT_TRUE(BreachDepressions(grid, ring, kDefaultBreach, 1, SilentProgress(), &again)) << name;
     EXPECT_EQ(again.pits, tally.pits - tally.breached - tally.drained) << name;
     for (uint32_t y = 0; y < height && m.hwrap; ++y) {
       ASSERT_EQ(grid.At(0, y), grid.At(width - 1, y)) << name;
@@ -187,7 +200,7 @@ TEST(BreachTest, WithoutMemoryItSaysSo) {
   ASSERT_TRUE(drainage.Ok());
   SetAllocationLimit(16384);  // not the 33,540 bytes of the search's slots
   const bool breached =
-      BreachDepressions(grid, drainage.flood.grid, kDefaultBreach, SilentProgress(), nullptr);
+      BreachDepressions(grid, drainage.flood.grid, kDefaultBreach, 1, SilentProgress(), nullptr);
   const bool routed = RouteWater(grid, drainage, 1, SilentProgress());
   SetAllocationLimit(UINT64_MAX);
   EXPECT_FALSE(breached);

@@ -8,8 +8,8 @@ namespace zelvo {
 bool RouteWater(HeightGrid& grid, Drainage& drainage, unsigned threads, Progress& progress) {
   Flood& flood = drainage.flood;
   drainage.breached = {};
-  if (drainage.breach.maxLength > 0 &&
-      !BreachDepressions(grid, flood.grid, drainage.breach, progress, &drainage.breached)) {
+  if (drainage.breach.maxLength > 0 && !BreachDepressions(grid, flood.grid, drainage.breach,
+                                                          threads, progress, &drainage.breached)) {
     return false;
   }
   if (!FloodHeights(grid, FillMode::kFlatLakes, threads, flood, progress)) return false;
