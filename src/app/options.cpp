@@ -312,9 +312,10 @@ const Row kOptions[] = {
       .high = 999'999'999,
       .alone = true,
       .example = "300",
-      .help = "Fills the depressions into flat lakes, lets the water flow to the sea or\n"
-              "the map's edge, and draws rivers where 300 points or more drain; their\n"
-              "beds are carved into the heights. /rivers=N: rivers from N points."},
+      .help = "Cuts channels through shallow hollows, fills the deeper ones into flat\n"
+              "lakes, lets the water flow to the sea or the map's edge, and draws rivers\n"
+              "where 300 points or more drain; their beds are carved into the heights.\n"
+              "/rivers=N: rivers from N points."},
      Rivers},
     {{.keyword = L"exr",
       .help = "Also writes \"<description> Heights.exr\": the exact heights, 32-bit float,\n"
