@@ -1,7 +1,8 @@
 #include "core/row_bands.h"
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -17,8 +18,16 @@ void ForRowBands(uint32_t rows, unsigned threads, uint32_t minimumRows,
     if (rows > 0) work(0, rows);
     return;
   }
+  // Room for every band up front: once a thread runs, growing either list must not throw.
   std::vector<std::thread> helpers;
   std::vector<uint32_t> leftOver;
+  try {
+    helpers.reserve(bands);
+    leftOver.reserve(bands);
+  } catch (const std::bad_alloc&) {
+    work(0, rows);  // no memory for the lists: every band on this thread
+    return;
+  }
   const auto bandStart = [&](uint32_t band) {
     return static_cast<uint32_t>(uint64_t{rows} * band / bands);
   };
@@ -27,7 +36,8 @@ void ForRowBands(uint32_t rows, unsigned threads, uint32_t minimumRows,
     for (uint32_t band = 1; band < bands; ++band) {
       try {
         helpers.emplace_back(work, bandStart(band), bandStart(band + 1));
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {
+        // No thread to be had (std::system_error), or no memory for one (std::bad_alloc).
         leftOver.push_back(band);
       }
     }
