@@ -1,9 +1,9 @@
 // Throughput of the stages of a map: draws of the random source, terrain generation with its
 // lattice seeding, a window of a map made alone, erosion at the default strength on two threads,
-// the water of /rivers, the two conversions to pixels, and the encoding of the exact heights as a
-// float TIFF and as EXR.
-// The argument is the side of the square grid in points: 4 or 16 sections of 256, except for
-// erosion and the water, which take the same island of 4 x 4 sections at both sides.
+// the water of /rivers on one and two threads, the two conversions to pixels, and the encoding of
+// the exact heights as a float TIFF and as EXR. The argument is the side of the square grid in
+// points: 4 or 16 sections of 256, except for erosion and the water, which take the same island of
+// 4 x 4 sections at both sides.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -134,9 +134,11 @@ void BM_Uplift(benchmark::State& state) {
 }
 BENCHMARK(BM_Uplift)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The water of one map: filling, flow, areas, lakes and beds, from the same island each time.
+// The water of one map: breaching, filling, flow, areas, lakes and beds, from the same island each
+// time, on the given number of threads.
 void BM_RouteWater(benchmark::State& state) {
   const uint32_t side = static_cast<uint32_t>(state.range(0));
+  const unsigned threads = static_cast<unsigned>(state.range(1));
   HeightGrid terrain(side, side);
   MakeIsland(terrain);
   HeightGrid grid(side, side);
@@ -145,12 +147,18 @@ void BM_RouteWater(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(grid.Data(), terrain.Data(), grid.Count() * sizeof(float));
     state.ResumeTiming();
-    RouteWater(grid, drainage, 1, SilentProgress());
+    RouteWater(grid, drainage, threads, SilentProgress());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * grid.Count());
 }
-BENCHMARK(BM_RouteWater)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteWater)
+    ->Args({1025, 1})
+    ->Args({1025, 2})
+    ->Args({4097, 1})
+    ->Args({4097, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Converts one finished map into pixels, again and again.
 template <typename Pixel, typename Convert>
