@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -20,10 +21,17 @@ namespace {
 constexpr double kErodibility = 0.1;
 // Steps of thermal erosion after each stream-power step.
 constexpr uint32_t kThermalPerStep = 2;
-// The talus angle in height units per section: 1/256 per grid step at the default section size,
-// the 4 / N of a map N = 1024 points wide that thermal erosion is usually run with; the finest
-// levels of the displacement are steeper, so thermal erosion smooths them away.
-constexpr double kTalusPerSection = 1.0;
+// The talus angle in height units per grid step: 1/256 at the default section size of 256, the
+// 4 / N of a map N = 1024 points wide that thermal erosion is usually run with; the finest levels
+// of the displacement are steeper, so thermal erosion smooths them away. A map of smaller sections
+// is the same land on a coarser grid, yet the same angle of the land (one height unit per section)
+// left it ever less eroded the smaller its sections: Olsen's score rose by 12 % at sections of 64
+// and by 46 % at 256 (seed 1). The angles below are measured over section sizes and seeds so that
+// the score rises alike: 1/256 a grid step from sections of 256 up, and these multiples of it for
+// sections of 1, 2, 4, ... 128 points (three quarters of a height unit a section up to 16). Each
+// is a dyadic fraction, so the angle is exact and the same on every machine.
+constexpr double kTalusPerGridStep = 1.0 / 256.0;
+constexpr double kTalusMultiples[8] = {192.0, 96.0, 48.0, 24.0, 12.0, 4.0, 1.75, 1.25};
 // The drainage is routed anew every few steps; the steps between follow the last routing, which
 // stays a valid drainage order however the heights have moved. Routing is the one part that runs
 // on one thread, and the slowest.
@@ -63,6 +71,13 @@ inline float ThermalHeight(float here, float share, const float* heights, const 
     }
   }
   return std::max(static_cast<float>(h + moved), 0.0f);
+}
+
+// The talus angle for sections of `sectionSize` points, or of the power of two below it.
+float TalusAngle(uint32_t sectionSize) {
+  const int level = std::bit_width(sectionSize) - 1;
+  const double multiple = level < 8 ? kTalusMultiples[level] : 1.0;
+  return static_cast<float>(multiple * kTalusPerGridStep);
 }
 
 }  // namespace
@@ -191,7 +206,7 @@ bool ApplyThermal(HeightGrid& grid, float talus, GridEdges edges, unsigned threa
 
 bool Erode(HeightGrid& grid, float strength, uint32_t sectionSize, GridEdges edges,
            unsigned threads, Progress& progress) {
-  const float talus = static_cast<float>(kTalusPerSection / sectionSize);
+  const float talus = TalusAngle(sectionSize);
   const uint32_t width = grid.Width(), height = grid.Height();
   Flood flood(width, height, edges);
   Raster<uint32_t> area(width, height);

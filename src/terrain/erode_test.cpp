@@ -250,6 +250,32 @@ TEST(ErodeTest, RaisesOlsensScoreOnEverySeed) {
   }
 }
 
+TEST(ErodeTest, ErodesAlikeAtEverySectionSize) {
+  // A map of smaller sections is the same land on a coarser grid, a preview of it, and must erode
+  // alike: over a few default maps (4 x 4 sections) Olsen's score rises on average within a quarter
+  // of its rise at the default section size. With one talus angle per section at every size it
+  // rose a third as much at sections of 64 and a sixth as much at 32.
+  const auto meanRise = [](uint32_t section) {
+    double sum = 0.0;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      HeightGrid grid(4 * section + 1, 4 * section + 1);
+      MakeMap(grid, seed, section, true, false, false);
+      const double before = ErosionScore(grid, {});
+      EXPECT_GT(before, 0.0) << "seed " << seed << ", sections of " << section;
+      EXPECT_TRUE(Erode(grid, kDefaultErosionStrength, section, {}, 2, SilentProgress()));
+      sum += ErosionScore(grid, {}) / before - 1.0;
+    }
+    return sum / 3.0;
+  };
+  const double usual = meanRise(256);
+  EXPECT_GT(usual, 0.3);
+  for (const uint32_t section : {32u, 64u, 128u}) {
+    const double rise = meanRise(section);
+    EXPECT_NEAR(rise / usual, 1.0, 0.25)
+        << "sections of " << section << ": rise " << rise << ", at 256 " << usual;
+  }
+}
+
 TEST(ErodeTest, ScoreOfSimpleGrids) {
   // Flat land scores 0 and so does a plane, whose drops are all equal; a flat plain cut by one
   // cliff, its drops mostly 0 and a few large, scores high.
