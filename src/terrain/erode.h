@@ -25,9 +25,10 @@ inline constexpr float kMaxErosionStrength = 2.0f;
 uint32_t ErosionSteps(float strength);
 
 // Erodes `grid` with the given strength, reporting "Eroding" with one unit per step to
-// `progress`. Slopes are measured per grid step, and the talus angle depends on the section size so
-// that a map of small sections erodes as one of large sections does, a preview of it at a coarser
-// grid (Olsen's score rises alike); it is 1/256 a grid step at 256 and above. With a wrap flag
+// `progress`. Slopes are measured per grid step; the erodibility grows with the square root of the
+// section size (sectionSize grid steps) and the talus angle is 1/256 a grid step (a little steeper
+// above 256), so that a map of smaller sections erodes as one of larger sections does, a preview of
+// it on a coarser grid; at the default 256 they are 0.1 and 1/256. With a wrap flag
 // the last column (row) is a copy of the first and stays one. The water is routed by the flood
 // with the next float up (FillMode::kNextFloatUp). Uses up to `threads` threads; the result does
 // not depend on their number. Returns false, with the grid part eroded, when the memory for its
