@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -31,7 +30,7 @@ constexpr uint32_t kThermalPerStep = 2;
 // The talus angle in height units per grid step, at section sizes up to 256: 1/256, the 4 / N of a
 // map N = 1024 points wide that thermal erosion is usually run with; the finest levels of the
 // displacement are steeper, so thermal erosion smooths them away. Above 256 it is a little steeper
-// (TalusAngle), so that Olsen's score rises there as at 256.
+// (TalusAngle).
 constexpr double kTalusPerGridStep = 1.0 / 256.0;
 // The drainage is routed anew every few steps; the steps between follow the last routing, which
 // stays a valid drainage order however the heights have moved. Routing is the one part that runs
@@ -74,17 +73,20 @@ inline float ThermalHeight(float here, float share, const float* heights, const 
   return std::max(static_cast<float>(h + moved), 0.0f);
 }
 
-// The talus angle for sections of `sectionSize` points: 1/256 a grid step up to 256, 1.25/256 at
-// 512 and 1.75/256 from 1024 up, as measured with the erosion score bench.
+// The talus angle for sections of `sectionSize` points: 1/256 a grid step up to 256 and 1.25/256
+// above (measured with the erosion score bench: at 512, Olsen's score rose 1.35 times as much as
+// at 256 with 1/256, 1.1 times as much with 1.25/256).
 float TalusAngle(uint32_t sectionSize) {
-  const int level = std::bit_width(sectionSize) - 1;
-  const double multiple = level <= 8 ? 1.0 : level == 9 ? 1.25 : 1.75;
-  return static_cast<float>(multiple * kTalusPerGridStep);
+  return static_cast<float>((sectionSize <= 256 ? 1.0 : 1.25) * kTalusPerGridStep);
 }
 
 // The erodibility for sections of `sectionSize` points: kErodibility x sqrt(S / 256), exactly
-// kErodibility at 256. The square root is correctly rounded, the same on every machine.
-double Erodibility(uint32_t sectionSize) { return kErodibility * std::sqrt(sectionSize / 256.0); }
+// kErodibility at 256 (the square root is correctly rounded, the same on every machine), and at
+// most 1.5 kErodibility: at 1024 twice kErodibility lowered the land 1.45 times as much as at 256,
+// 1.5 times 0.88 times as much.
+double Erodibility(uint32_t sectionSize) {
+  return kErodibility * std::min(std::sqrt(sectionSize / 256.0), 1.5);
+}
 
 }  // namespace
 
