@@ -152,7 +152,7 @@ TEST(RunImagesTest, GoldenPictures) {
        "b6d6d7b0ff20eeb7db617fee137a5654dffdb0a8a19291758b6a09212813922c"},
       {"/seed=3 /width=3 /height=3 /sectionsize=64 /erode /island /colour",
        "Seed=3 Roughness=0.55 Eroded=0.50 Island Render.png", 193, 193, 24,
-       "fa67ee651dce83c62784b778cb82474531a13614ca7ae4a0b898464f04c3e4f5"},
+       "2a9accdf6bc7032fa33dc8de4e21acfff4fd1afee2848984ffb6c7e7b4535a17"},
   };
   testing::TempFolder folder;
   const std::filesystem::path before = std::filesystem::current_path();

@@ -13,17 +13,25 @@ namespace zelvo {
 
 namespace {
 
-// The erodibility K x dt of one step, per grid step: F = 0.1 x sqrt(A). A river draining 10,000
-// points (F = 10) closes 10/11 of its height above its receiver in a step, a hillside point that
-// drains only itself 1/11: rivers cut down to their outlets within a few steps, and the valley
-// sides they leave steeper than the talus slide in after them.
+// The erodibility K x dt of one step, per grid step, at the default section size of 256: F = 0.1 x
+// sqrt(A). A river draining 10,000 points (F = 10) closes 10/11 of its height above its receiver in
+// a step, a hillside point that drains only itself 1/11: rivers cut down to their outlets within a
+// few steps, and the valley sides they leave steeper than the talus slide in after them.
+//
+// A map of other sections is the same land on a finer or coarser grid, and erodes alike when K
+// grows with the square root of the section size (Erodibility). A river's drained area is the
+// land's, whatever the grid, but water on a hillside runs in lines one grid step wide, so there the
+// area counted grows with the grid step, and sqrt(A) with its root: with one K at every size a map
+// of sections of 64 lost more than twice the height of one of 256 (the mean lowering of the land
+// at the same places) and one of 128 half as much again, while its valleys stood out less.
 constexpr double kErodibility = 0.1;
 // Steps of thermal erosion after each stream-power step.
 constexpr uint32_t kThermalPerStep = 2;
-// The talus angle in height units per section: 1/256 per grid step at the default section size,
-// the 4 / N of a map N = 1024 points wide that thermal erosion is usually run with; the finest
-// levels of the displacement are steeper, so thermal erosion smooths them away.
-constexpr double kTalusPerSection = 1.0;
+// The talus angle in height units per grid step, at section sizes up to 256: 1/256, the 4 / N of a
+// map N = 1024 points wide that thermal erosion is usually run with; the finest levels of the
+// displacement are steeper, so thermal erosion smooths them away. Above 256 it is a little steeper
+// (TalusAngle).
+constexpr double kTalusPerGridStep = 1.0 / 256.0;
 // The drainage is routed anew every few steps; the steps between follow the last routing, which
 // stays a valid drainage order however the heights have moved. Routing is the one part that runs
 // on one thread, and the slowest.
@@ -63,6 +71,21 @@ inline float ThermalHeight(float here, float share, const float* heights, const 
     }
   }
   return std::max(static_cast<float>(h + moved), 0.0f);
+}
+
+// The talus angle for sections of `sectionSize` points: 1/256 a grid step up to 256 and 1.25/256
+// above (measured with the erosion score bench: at 512, Olsen's score rose 1.35 times as much as
+// at 256 with 1/256, 1.1 times as much with 1.25/256).
+float TalusAngle(uint32_t sectionSize) {
+  return static_cast<float>((sectionSize <= 256 ? 1.0 : 1.25) * kTalusPerGridStep);
+}
+
+// The erodibility for sections of `sectionSize` points: kErodibility x sqrt(S / 256), exactly
+// kErodibility at 256 (the square root is correctly rounded, the same on every machine), and at
+// most 1.5 kErodibility: at 1024 twice kErodibility lowered the land 1.45 times as much as at 256,
+// 1.5 times 0.88 times as much.
+double Erodibility(uint32_t sectionSize) {
+  return kErodibility * std::min(std::sqrt(sectionSize / 256.0), 1.5);
 }
 
 }  // namespace
@@ -191,7 +214,8 @@ bool ApplyThermal(HeightGrid& grid, float talus, GridEdges edges, unsigned threa
 
 bool Erode(HeightGrid& grid, float strength, uint32_t sectionSize, GridEdges edges,
            unsigned threads, Progress& progress) {
-  const float talus = static_cast<float>(kTalusPerSection / sectionSize);
+  const float talus = TalusAngle(sectionSize);
+  const double erodibility = Erodibility(sectionSize);
   const uint32_t width = grid.Width(), height = grid.Height();
   Flood flood(width, height, edges);
   Raster<uint32_t> area(width, height);
@@ -208,7 +232,7 @@ bool Erode(HeightGrid& grid, float strength, uint32_t sectionSize, GridEdges edg
       if (!ok) break;
       CountAreas(flood, area);
     }
-    ApplyStreamPower(grid, flood, area, kErodibility);
+    ApplyStreamPower(grid, flood, area, erodibility);
     CopyRepeatedEdges(grid, flood.grid.Edges());
     ok = ApplyThermal(grid, talus, edges, threads, kThermalPerStep, filled);
   }

@@ -25,12 +25,14 @@ inline constexpr float kMaxErosionStrength = 2.0f;
 uint32_t ErosionSteps(float strength);
 
 // Erodes `grid` with the given strength, reporting "Eroding" with one unit per step to
-// `progress`. Slopes are measured per grid step and the talus angle is one height unit per
-// section (sectionSize grid steps), so a map keeps its look at any section size. With a wrap flag
-// the last column (row) is a copy of the first and stays one. The water is routed by the flood
-// with the next float up (FillMode::kNextFloatUp). Uses up to `threads` threads; the result does
-// not depend on their number. Returns false, with the grid part eroded, when the memory for its
-// working storage cannot be had.
+// `progress`. Slopes are measured per grid step; the erodibility grows with the square root of the
+// section size (sectionSize grid steps; up to 1.5 times that at 256) and the talus angle is 1/256
+// a grid step (a little steeper above 256), so that a map of smaller sections, the same land on a
+// coarser grid, erodes alike; at the default 256 they are 0.1 and 1/256. With a wrap flag the last
+// column (row) is a copy of the first and stays one. The water is routed by the flood with the
+// next float up (FillMode::kNextFloatUp). Uses up to `threads` threads; the result does not depend
+// on their number. Returns false, with the grid part eroded, when the memory for its working
+// storage cannot be had.
 // REQUIRES: strength within [kMinErosionStrength, kMaxErosionStrength], sectionSize >= 1.
 bool Erode(HeightGrid& grid, float strength, uint32_t sectionSize, GridEdges edges,
            unsigned threads, Progress& progress);

@@ -250,6 +250,54 @@ TEST(ErodeTest, RaisesOlsensScoreOnEverySeed) {
   }
 }
 
+TEST(ErodeTest, ErodesAlikeAtEverySectionSize) {
+  // A map of smaller sections is the same land on a coarser grid (its plain heights are those of
+  // the default map at every 256/S-th point), a preview of it, and must erode alike. Over a few
+  // default maps (4 x 4 sections): Olsen's score rises within a quarter of its rise at sections of
+  // 256, and the land loses on average, at the same places, from 0.8 to `lowering` times what the
+  // default map loses (a coarser grid loses a little more). With one erodibility and one talus
+  // angle a section at every size, sections of 64 rose a third as much and lost 2.2 times as much.
+  static const struct {
+    uint32_t section;
+    double lowering;
+  } cases[] = {{32, 2.2}, {64, 1.45}, {128, 1.2}};
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  double usualRise = 0.0, usualLoss[kCases] = {}, rise[kCases] = {}, loss[kCases] = {};
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    HeightGrid plain(1025, 1025), usual(1025, 1025);
+    MakeMap(plain, seed, 256, true, false, false);
+    MakeMap(usual, seed, 256, true, false, false);
+    ASSERT_TRUE(Erode(usual, kDefaultErosionStrength, 256, {}, 2, SilentProgress()));
+    usualRise += ErosionScore(usual, {}) / ErosionScore(plain, {}) - 1.0;
+    for (int k = 0; k < kCases; ++k) {
+      const uint32_t section = cases[k].section, stride = 256 / section;
+      HeightGrid grid(4 * section + 1, 4 * section + 1);
+      MakeMap(grid, seed, section, true, false, false);
+      const double before = ErosionScore(grid, {});
+      HeightGrid eroded(4 * section + 1, 4 * section + 1);
+      std::copy(grid.Data(), grid.Data() + grid.Count(), eroded.Data());
+      ASSERT_TRUE(Erode(eroded, kDefaultErosionStrength, section, {}, 2, SilentProgress()));
+      rise[k] += ErosionScore(eroded, {}) / before - 1.0;
+      for (uint32_t y = 0; y < grid.Height(); ++y) {
+        for (uint32_t x = 0; x < grid.Width(); ++x) {
+          ASSERT_EQ(grid.At(x, y), plain.At(x * stride, y * stride))
+              << section << ": " << x << "," << y;
+          if (!(grid.At(x, y) >= 0.0f)) continue;
+          loss[k] += grid.At(x, y) - eroded.At(x, y);
+          usualLoss[k] += plain.At(x * stride, y * stride) - usual.At(x * stride, y * stride);
+        }
+      }
+    }
+  }
+  EXPECT_GT(usualRise / 3.0, 0.3);
+  for (int k = 0; k < kCases; ++k) {
+    EXPECT_NEAR(rise[k] / usualRise, 1.0, 0.25) << "sections of " << cases[k].section << ": rise "
+                                                << rise[k] / 3.0 << ", at 256 " << usualRise / 3.0;
+    EXPECT_GE(loss[k] / usualLoss[k], 0.8) << "sections of " << cases[k].section;
+    EXPECT_LE(loss[k] / usualLoss[k], cases[k].lowering) << "sections of " << cases[k].section;
+  }
+}
+
 TEST(ErodeTest, ScoreOfSimpleGrids) {
   // Flat land scores 0 and so does a plane, whose drops are all equal; a flat plain cut by one
   // cliff, its drops mostly 0 and a few large, scores high.
