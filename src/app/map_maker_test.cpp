@@ -63,5 +63,40 @@ TEST(MapMakerTest, EachMapAsIfMadeAlone) {
   }
 }
 
+// The climate's layers of a map stay as they were while the next map is made: the pictures of its
+// files share them, and are saved while the maker goes on.
+TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
+  RunOptions options;
+  options.widthInSections = 3;
+  options.heightInSections = 2;
+  options.sectionSize = 16;
+  options.climateEnabled = options.biomesEnabled = options.splatEnabled = true;
+  options.riversEnabled = true;
+  options.riverArea = 4;
+  const auto fingerprints = [](const ClimateLayers& c) {
+    return std::vector<std::string>{
+        Sha256Hex(c.temperature->Data(), c.temperature->Count()),
+        Sha256Hex(c.moisture->Data(), c.moisture->Count()),
+        Sha256Hex(c.biomes->Data(), c.biomes->Count()),
+        Sha256Hex(c.splat->Data(), c.splat->Count() * sizeof(SplatWeights))};
+  };
+  std::string error;
+  const std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &error);
+  ASSERT_NE(maker, nullptr) << error;
+  const MapData* first = maker->Make(5, SilentProgress(), &error);
+  ASSERT_NE(first, nullptr) << error;
+  const ClimateLayers kept = first->climate;
+  const std::vector<std::string> made = fingerprints(kept);
+  for (const int32_t seed : {6, 7}) {
+    const MapData* next = maker->Make(seed, SilentProgress(), &error);
+    ASSERT_NE(next, nullptr) << error;
+    const std::vector<std::string> own = fingerprints(next->climate);
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_NE(own[i], made[i]) << "layer " << i << ", seed " << seed;
+    }
+    EXPECT_EQ(fingerprints(kept), made) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

@@ -74,12 +74,13 @@ class LazyColourMap {
 
 // The climate of one map and what is made from it, with /climate, /biomes or /splat: the
 // levels of terrain/climate.h, each point's biome (render/biomes.h) and its splat weights
-// (render/splat.h), all of the map's size.
+// (render/splat.h), all of the map's size. The layers are the map's own, never changed: the
+// pictures of its files share them rather than copy them, and keep them until they are saved.
 struct ClimateLayers {
-  const Raster<uint8_t>* temperature = nullptr;
-  const Raster<uint8_t>* moisture = nullptr;
-  const Raster<uint8_t>* biomes = nullptr;      // with /biomes
-  const Raster<SplatWeights>* splat = nullptr;  // with /splat
+  std::shared_ptr<const Raster<uint8_t>> temperature;
+  std::shared_ptr<const Raster<uint8_t>> moisture;
+  std::shared_ptr<const Raster<uint8_t>> biomes;      // with /biomes
+  std::shared_ptr<const Raster<SplatWeights>> splat;  // with /splat
 };
 
 // What the files of one finished map are made from.
