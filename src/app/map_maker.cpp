@@ -153,7 +153,8 @@ std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::strin
   return maker;
 }
 
-const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error) {
+const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error,
+                              const BeforeClimate& beforeClimate) {
   // The last map's shared pictures go first: their memory is back before the next map is made.
   colours_.reset();
   map_.reset();
@@ -167,8 +168,10 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     *error = "not enough memory for the rivers of a map of " + Dimensions() + " points";
     return nullptr;
   }
+  const LevelRange levels = MapLevels(grid_, options_);
   ClimateLayers climate;
   if (climate_ != nullptr) {
+    if (beforeClimate) beforeClimate(MapData{grid_, options_, water_.get(), nullptr, levels});
     if (!MakeClimate(progress)) {
       *error = "not enough memory for the climate of a map of " + Dimensions() + " points";
       return nullptr;
@@ -176,7 +179,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     climate = climate_->HandOn();
   }
   hillshade_.emplace(grid_, options_);
-  map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, MapLevels(grid_, options_)});
+  map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, levels});
   map_->climate = std::move(climate);
   colours_.emplace(*map_);
   map_->colours = &*colours_;

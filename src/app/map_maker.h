@@ -16,6 +16,7 @@
 #define ZELVO_APP_MAP_MAKER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,11 +60,18 @@ class MapMaker {
   // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
   static std::unique_ptr<MapMaker> Create(const RunOptions& options, std::string* error);
 
+  // With a climate to work out: called once the map's heights and water are final, before the
+  // climate step, with the map's data so far (no climate, and no hillshade or colours to share).
+  // What it makes from them (the files that need no climate) may be read while the climate is
+  // worked out, on other threads too: the heights and the water do not change until the next map.
+  using BeforeClimate = std::function<void(const MapData& heights)>;
+
   // Makes the map of `seed` in place of the last one, every step in order, reporting each to
   // `progress`. Returns the map's data, valid until the next call, whose hillshade and colours
   // are made when a file first asks for them and then kept for the map's other files; or null,
   // with the reason in *error, when memory ran out on the way (the steps so far are reported).
-  const MapData* Make(int32_t seed, Progress& progress, std::string* error);
+  const MapData* Make(int32_t seed, Progress& progress, std::string* error,
+                      const BeforeClimate& beforeClimate = nullptr);
 
   // With /tilesize=: makes the tile at `column` and `row` of the world of `seed` in place of the
   // last map or tile, reporting its steps to `progress`: its heights are the whole map's there,

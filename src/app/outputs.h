@@ -156,6 +156,10 @@ struct OutputKind {
   // Whether its pixels are the colour map's (the colour map, the mesh's texture, the sheet): with
   // /biomes they show the biomes, and its name says so.
   bool showsColourMap = false;
+  // Whether it is made from the heights and the water alone, and shares nothing with the map's
+  // other files: a map with a climate may have it made and saved while the climate is worked out,
+  // ahead of its turn (see MapMaker::Make).
+  bool withoutClimate = false;
 };
 
 // Every kind of file, in the order a map's files are made.
