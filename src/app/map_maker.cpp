@@ -171,8 +171,10 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   const LevelRange levels = MapLevels(grid_, options_);
   ClimateLayers climate;
   if (climate_ != nullptr) {
-    if (beforeClimate) beforeClimate(MapData{grid_, options_, water_.get(), nullptr, levels});
-    if (!MakeClimate(progress)) {
+    const auto meanwhile = [&] {
+      if (beforeClimate) beforeClimate(MapData{grid_, options_, water_.get(), nullptr, levels});
+    };
+    if (!MakeClimate(progress, meanwhile)) {
       *error = "not enough memory for the climate of a map of " + Dimensions() + " points";
       return nullptr;
     }
@@ -186,7 +188,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   return &*map_;
 }
 
-bool MapMaker::MakeClimate(Progress& progress) {
+bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& meanwhile) {
   Climate& c = *climate_;
   if (!c.Renew()) return false;
   const GridEdges edges{options_.horizontalWrap, options_.verticalWrap};
@@ -221,6 +223,12 @@ bool MapMaker::MakeClimate(Progress& progress) {
     } catch (const std::exception&) {
       // No thread (none to be had, or no memory for one): the work is done after the sweep.
     }
+  }
+  try {
+    meanwhile();
+  } catch (...) {
+    if (beside.joinable()) beside.join();
+    throw;
   }
   const bool climate =
       ComputeClimate(grid_, settings, water, *c.temperature, *c.moisture, progress);

@@ -60,8 +60,9 @@ class MapMaker {
   // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
   static std::unique_ptr<MapMaker> Create(const RunOptions& options, std::string* error);
 
-  // With a climate to work out: called once the map's heights and water are final, before the
-  // climate step, with the map's data so far (no climate, and no hillshade or colours to share).
+  // With a climate to work out: called once the map's heights and water are final, as the climate
+  // step begins (beside the first of its work), with the map's data so far (no climate, and no
+  // hillshade or colours to share).
   // What it makes from them (the files that need no climate) may be read while the climate is
   // worked out, on other threads too: the heights and the water do not change until the next map.
   using BeforeClimate = std::function<void(const MapData& heights)>;
@@ -87,9 +88,10 @@ class MapMaker {
 
   MapMaker(const RunOptions& options, uint32_t width, uint32_t height);
   std::string Dimensions() const;
-  // The climate step: the layers of climate_ from the finished heights and water. Returns false
-  // when working memory cannot be had.
-  bool MakeClimate(Progress& progress);
+  // The climate step: the layers of climate_ from the finished heights and water, calling
+  // `meanwhile` once, before the wind's sweep, while the work that may run beside the sweep
+  // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
+  bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
 
   const RunOptions& options_;
   Random random_;
