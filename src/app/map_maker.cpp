@@ -57,6 +57,7 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 // moisture always, the slope with the biomes or the splat map, which read it, and the map's water
 // with /rivers. The layers that files are written from go to the map that is made from them, and
 // its pictures share them: the next map's are had anew (Renew), so that no picture needs a copy.
+// The splat weights go when they are worked out, when their file asks for them.
 struct MapMaker::Climate {
   Climate(uint32_t w, uint32_t h, const RunOptions& o)
       : width(w),
@@ -78,9 +79,10 @@ struct MapMaker::Climate {
     return Have(temperature, true) && Have(moisture, true) && Have(biomes, wantBiomes) &&
            Have(splat, wantSplat);
   }
-  // The shared layers, for the map made from them: the next map has its own.
+  // The shared layers but the splat weights, for the map made from them: the next map has its
+  // own.
   ClimateLayers HandOn() {
-    return {std::move(temperature), std::move(moisture), std::move(biomes), std::move(splat)};
+    return {std::move(temperature), std::move(moisture), std::move(biomes), nullptr};
   }
   template <typename T>
   bool Have(std::shared_ptr<Raster<T>>& layer, bool wanted) {
@@ -102,6 +104,7 @@ struct MapMaker::Climate {
   uint32_t width, height;
   bool cover;  // the slope, for the biomes or the splat map
   bool wantBiomes, wantSplat;
+  float snowLine = 0;  // of the map made last
   std::shared_ptr<Raster<uint8_t>> temperature, moisture;
   std::shared_ptr<Raster<uint8_t>> biomes;
   std::shared_ptr<Raster<SplatWeights>> splat;
@@ -159,6 +162,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   colours_.reset();
   map_.reset();
   hillshade_.reset();
+  splat_.reset();
   if (!BuildTerrain(grid_, random_, options_, seed, progress)) {
     *error = std::string("not enough memory for the ") + (options_.uplift ? "uplift" : "erosion") +
              " of a map of " + Dimensions() + " points";
@@ -179,6 +183,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
       return nullptr;
     }
     climate = climate_->HandOn();
+    if (climate_->wantSplat) climate.splat = [this] { return MapSplat(); };
   }
   hillshade_.emplace(grid_, options_);
   map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, levels});
@@ -239,11 +244,23 @@ bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& mean
   }
   if (!climate || !covered) return false;
   if (!c.cover) return true;
+  c.snowLine = highest / 2;
   const LandCover land{&grid_, c.temperature.get(), c.moisture.get(), &c.slope, water,
-                       banks,  highest / 2};
+                       banks,  c.snowLine};
   if (c.biomes != nullptr) ClassifyBiomes(land, *c.biomes, threads);
-  if (c.splat != nullptr) ComputeSplat(land, *c.splat, threads);
   return true;
+}
+
+std::shared_ptr<const Raster<SplatWeights>> MapMaker::MapSplat() {
+  if (splat_ == nullptr) {
+    Climate& c = *climate_;
+    const LandCover land{&grid_,    map_->climate.temperature.get(), map_->climate.moisture.get(),
+                         &c.slope,  Climate::Layer(c.water),         Climate::Layer(c.banks),
+                         c.snowLine};
+    ComputeSplat(land, *c.splat, WorkThreads(options_));
+    splat_ = std::move(c.splat);
+  }
+  return splat_;
 }
 
 const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,

@@ -92,6 +92,8 @@ class MapMaker {
   // `meanwhile` once, before the wind's sweep, while the work that may run beside the sweep
   // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
   bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
+  // The splat weights of the map made last, worked out the first time.
+  std::shared_ptr<const Raster<SplatWeights>> MapSplat();
 
   const RunOptions& options_;
   Random random_;
@@ -103,6 +105,7 @@ class MapMaker {
   std::optional<LazyHillshade> hillshade_;
   std::optional<MapData> map_;
   std::optional<LazyColourMap> colours_;
+  std::shared_ptr<const Raster<SplatWeights>> splat_;  // once worked out
 };
 
 }  // namespace zelvo

@@ -131,7 +131,7 @@ std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::str
 }
 
 std::unique_ptr<Picture> Splat(const MapData& map, Progress& progress, std::string* error) {
-  return LayerPicture(map.climate.splat,
+  return LayerPicture(map.climate.splat(),
                       {"", "Compressing...", "not enough memory for the splat map"}, progress,
                       error);
 }

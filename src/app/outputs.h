@@ -8,6 +8,7 @@
 #define ZELVO_APP_OUTPUTS_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,8 +80,10 @@ class LazyColourMap {
 struct ClimateLayers {
   std::shared_ptr<const Raster<uint8_t>> temperature;
   std::shared_ptr<const Raster<uint8_t>> moisture;
-  std::shared_ptr<const Raster<uint8_t>> biomes;      // with /biomes
-  std::shared_ptr<const Raster<SplatWeights>> splat;  // with /splat
+  std::shared_ptr<const Raster<uint8_t>> biomes;  // with /biomes
+  // With /splat, the splat weights, worked out the first time they are asked for: no file but
+  // their own reads them, so the files before theirs are made, and written, meanwhile.
+  std::function<std::shared_ptr<const Raster<SplatWeights>>()> splat;
 };
 
 // What the files of one finished map are made from.
