@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/tiles.h"
+#include "core/interrupts.h"
 #include "render/biomes.h"
 #include "render/splat.h"
 #include "render/water.h"
@@ -115,7 +116,7 @@ struct MapMaker::Climate {
 MapMaker::MapMaker(const RunOptions& options, uint32_t width, uint32_t height)
     : options_(options), grid_(width, height) {}
 
-MapMaker::~MapMaker() = default;
+MapMaker::~MapMaker() { WaitForSplat(); }
 
 std::string MapMaker::Dimensions() const {
   return std::to_string(grid_.Width()) + " x " + std::to_string(grid_.Height());
@@ -159,6 +160,7 @@ std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::strin
 const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error,
                               const BeforeClimate& beforeClimate) {
   // The last map's shared pictures go first: their memory is back before the next map is made.
+  WaitForSplat();
   colours_.reset();
   map_.reset();
   hillshade_.reset();
@@ -190,6 +192,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   map_->climate = std::move(climate);
   colours_.emplace(*map_);
   map_->colours = &*colours_;
+  if (climate_ != nullptr && climate_->wantSplat) StartSplat();
   return &*map_;
 }
 
@@ -251,13 +254,42 @@ bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& mean
   return true;
 }
 
+LandCover MapMaker::SplatCover() const {
+  const Climate& c = *climate_;
+  return {&grid_,    map_->climate.temperature.get(), map_->climate.moisture.get(),
+          &c.slope,  Climate::Layer(c.water),         Climate::Layer(c.banks),
+          c.snowLine};
+}
+
+void MapMaker::StartSplat() {
+  splatDone_ = false;
+  if (WorkThreads(options_) < 2) return;
+  // The splat weights are read by their file alone, which comes after the colour map: they are
+  // worked out while the colour map is made and written. Nothing is thrown out of the thread,
+  // which would end the process: whatever fails, they are worked out when they are asked for.
+  try {
+    const InterruptsBlocked forTheThread;
+    splatting_ = std::thread([this, land = SplatCover(), splat = climate_->splat.get()] {
+      try {
+        ComputeSplat(land, *splat, 1);
+        splatDone_ = true;
+      } catch (...) {
+      }
+    });
+  } catch (const std::exception&) {
+    // No thread to be had: they are worked out when they are asked for.
+  }
+}
+
+void MapMaker::WaitForSplat() {
+  if (splatting_.joinable()) splatting_.join();
+}
+
 std::shared_ptr<const Raster<SplatWeights>> MapMaker::MapSplat() {
   if (splat_ == nullptr) {
     Climate& c = *climate_;
-    const LandCover land{&grid_,    map_->climate.temperature.get(), map_->climate.moisture.get(),
-                         &c.slope,  Climate::Layer(c.water),         Climate::Layer(c.banks),
-                         c.snowLine};
-    ComputeSplat(land, *c.splat, WorkThreads(options_));
+    WaitForSplat();
+    if (!splatDone_) ComputeSplat(SplatCover(), *c.splat, WorkThreads(options_));
     splat_ = std::move(c.splat);
   }
   return splat_;
@@ -265,6 +297,7 @@ std::shared_ptr<const Raster<SplatWeights>> MapMaker::MapSplat() {
 
 const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,
                                   std::string* error) {
+  WaitForSplat();
   colours_.reset();
   map_.reset();
   hillshade_.reset();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/outputs.h"
 #include "app/run_options.h"
@@ -92,8 +93,14 @@ class MapMaker {
   // `meanwhile` once, before the wind's sweep, while the work that may run beside the sweep
   // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
   bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
-  // The splat weights of the map made last, worked out the first time.
+  // The splat weights of the map made last: worked out on a thread of their own, when one can
+  // be had, from the end of Make, and here the first time if they were not.
   std::shared_ptr<const Raster<SplatWeights>> MapSplat();
+  void StartSplat();
+  // What the splat weights of the map made last are worked out from.
+  LandCover SplatCover() const;
+  // Waits for the splat weights of the map made last, if they are being worked out.
+  void WaitForSplat();
 
   const RunOptions& options_;
   Random random_;
@@ -106,6 +113,8 @@ class MapMaker {
   std::optional<MapData> map_;
   std::optional<LazyColourMap> colours_;
   std::shared_ptr<const Raster<SplatWeights>> splat_;  // once worked out
+  std::thread splatting_;   // working out the splat weights, until joined
+  bool splatDone_ = false;  // by splatting_, read once it is joined
 };
 
 }  // namespace zelvo
