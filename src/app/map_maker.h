@@ -63,9 +63,9 @@ class MapMaker {
 
   // With a climate to work out: called once the map's heights and water are final, as the climate
   // step begins (beside the first of its work), with the map's data so far (no climate, and no
-  // hillshade or colours to share).
-  // What it makes from them (the files that need no climate) may be read while the climate is
-  // worked out, on other threads too: the heights and the water do not change until the next map.
+  // hillshade or colours to share). What it makes from them (the files that need no climate) may
+  // read them while the climate is worked out, on other threads too: the heights and the water do
+  // not change until the next map.
   using BeforeClimate = std::function<void(const MapData& heights)>;
 
   // Makes the map of `seed` in place of the last one, every step in order, reporting each to
@@ -94,7 +94,7 @@ class MapMaker {
   // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
   bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
   // The splat weights of the map made last: worked out on a thread of their own, when one can
-  // be had, from the end of Make, and here the first time if they were not.
+  // be had, from the end of Make (StartSplat), and here the first time if they were not.
   std::shared_ptr<const Raster<SplatWeights>> MapSplat();
   void StartSplat();
   // What the splat weights of the map made last are worked out from.
