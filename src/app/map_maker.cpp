@@ -58,7 +58,7 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 // moisture always, the slope with the biomes or the splat map, which read it, and the map's water
 // with /rivers. The layers that files are written from go to the map that is made from them, and
 // its pictures share them: the next map's are had anew (Renew), so that no picture needs a copy.
-// The splat weights go when they are worked out, when their file asks for them.
+// The splat weights go to the map once they are worked out (MapSplat).
 struct MapMaker::Climate {
   Climate(uint32_t w, uint32_t h, const RunOptions& o)
       : width(w),
