@@ -131,7 +131,7 @@ const OutputKind* KindOf(std::wstring_view suffix) {
 // The pixels of a picture that is a raster of `Pixel`, or null.
 template <typename Pixel>
 const Raster<Pixel>* PixelsOf(const Picture* picture) {
-  const auto* raster = dynamic_cast<const RasterPicture<Pixel>*>(picture);
+  const auto* raster = dynamic_cast<const PixelPicture<Pixel>*>(picture);
   return raster != nullptr ? &raster->Pixels() : nullptr;
 }
 
@@ -254,7 +254,7 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* zelvo_picture(const char* option) {
     }
   } else if (const Raster<uint8_t>* levels = PixelsOf<uint8_t>(picture); levels != nullptr) {
     const std::vector<PaletteColour>& palette =
-        dynamic_cast<const RasterPicture<uint8_t>*>(picture)->Palette();
+        dynamic_cast<const PixelPicture<uint8_t>*>(picture)->Palette();
     for (size_t i = 0; i < count; ++i, out += 4) {
       const uint8_t v = levels->Data()[i];
       if (palette.empty()) {

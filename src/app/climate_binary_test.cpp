@@ -132,21 +132,36 @@ TEST_F(ClimateBinaryTest, FormatsAsWritten) {
   }
 }
 
-// The same bytes, every file, from one save thread and from four, plain and wrapped, shaded.
+// The same bytes, every file, and the same console text from one save thread and from four (whose
+// files that need no climate are made while the climate is worked out): plain and wrapped, shaded,
+// with rivers; and two maps, the first one's files saved while the second one is made.
 TEST_F(ClimateBinaryTest, SameBytesOnAnyThreadCount) {
-  for (const char* wrap : {"/nowrap", "/hwrap"}) {
+  static const struct {
+    std::vector<std::string> arguments;
+    size_t files;
+  } cases[] = {
+      {{"/sectionsize=32", "/width=5", "/height=3", "/rivers", "/shade", "/raw", "/nowrap"}, 8},
+      {{"/sectionsize=32", "/width=5", "/height=3", "/rivers", "/shade", "/hwrap"}, 7},
+      {{"/sectionsize=128", "/width=4", "/height=4", "/multiple=2"}, 12},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.arguments.back();
     std::map<std::string, std::string> first;
+    std::string console;
     for (const char* threads : {"/threads=1", "/threads=4"}) {
       folder_.Reset();
-      const Result r =
-          Run({"/seed=21", "/sectionsize=32", "/width=5", "/height=3", wrap, "/climate", "/biomes",
-               "/splat", "/rivers", "/shade", "/wind=135", threads});
-      ASSERT_EQ(r.status, 0) << r.err;
+      std::vector<std::string> arguments = {"/seed=21", "/climate",  "/biomes",
+                                            "/splat",   "/wind=135", threads};
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+      const Result r = Run(arguments);
+      ASSERT_EQ(r.status, 0) << label << "\n" << r.err;
       if (first.empty()) {
         first = Snapshot();
-        EXPECT_EQ(first.size(), 7u);
+        console = r.out;
+        EXPECT_EQ(first.size(), c.files) << label;
       } else {
-        EXPECT_TRUE(Snapshot() == first) << wrap;
+        EXPECT_TRUE(Snapshot() == first) << label;
+        EXPECT_EQ(r.out, console) << label;
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/tiles.h"
+#include "core/interrupts.h"
 #include "render/biomes.h"
 #include "render/splat.h"
 #include "render/water.h"
@@ -55,40 +56,67 @@ bool BuildTerrain(HeightGrid& grid, Random& random, const RunOptions& options, i
 
 // The layers of a map's climate, each had only when a file needs it: the temperature and
 // moisture always, the slope with the biomes or the splat map, which read it, and the map's water
-// with /rivers.
+// with /rivers. The layers that files are written from go to the map that is made from them, and
+// its pictures share them: the next map's are had anew (Renew), so that no picture needs a copy.
+// The splat weights go to the map once they are worked out (MapSplat).
 struct MapMaker::Climate {
   Climate(uint32_t w, uint32_t h, const RunOptions& o)
-      : cover(o.biomesEnabled || o.splatEnabled),
-        temperature(w, h),
-        moisture(w, h),
+      : width(w),
+        height(h),
+        cover(o.biomesEnabled || o.splatEnabled),
+        wantBiomes(o.biomesEnabled),
+        wantSplat(o.splatEnabled),
         slope(cover ? w : 0, cover ? h : 0),
         water(o.riversEnabled ? w : 0, o.riversEnabled ? h : 0),
-        banks(o.riversEnabled && o.splatEnabled ? w : 0, o.riversEnabled && o.splatEnabled ? h : 0),
-        biomes(o.biomesEnabled ? w : 0, o.biomesEnabled ? h : 0),
-        splat(o.splatEnabled ? w : 0, o.splatEnabled ? h : 0) {}
-  // Whether every layer that is wanted has its storage.
-  bool Ok() const {
+        banks(o.riversEnabled && o.splatEnabled ? w : 0,
+              o.riversEnabled && o.splatEnabled ? h : 0) {}
+  // Whether every layer that is wanted has its storage; the shared layers are had first.
+  bool Ok() {
     const auto had = [](const auto& r) { return r.Count() == 0 || r.Data() != nullptr; };
-    return had(temperature) && had(moisture) && had(slope) && had(water) && had(banks) &&
-           had(biomes) && had(splat);
+    return Renew() && had(slope) && had(water) && had(banks);
+  }
+  // Has each shared layer that is wanted and was handed on. Returns false when one cannot be had.
+  bool Renew() {
+    return Have(temperature, true) && Have(moisture, true) && Have(biomes, wantBiomes) &&
+           Have(splat, wantSplat);
+  }
+  // The shared layers but the splat weights, for the map made from them: the next map has its
+  // own.
+  ClimateLayers HandOn() {
+    return {std::move(temperature), std::move(moisture), std::move(biomes), nullptr};
+  }
+  template <typename T>
+  bool Have(std::shared_ptr<Raster<T>>& layer, bool wanted) {
+    if (!wanted || layer != nullptr) return true;
+    try {
+      layer = std::make_shared<Raster<T>>(width, height);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    if (layer->Data() != nullptr) return true;
+    layer.reset();
+    return false;
   }
   template <typename T>
   static const Raster<T>* Layer(const Raster<T>& r) {
     return r.Count() != 0 ? &r : nullptr;
   }
 
+  uint32_t width, height;
   bool cover;  // the slope, for the biomes or the splat map
-  Raster<uint8_t> temperature, moisture;
+  bool wantBiomes, wantSplat;
+  float snowLine = 0;  // of the map made last
+  std::shared_ptr<Raster<uint8_t>> temperature, moisture;
+  std::shared_ptr<Raster<uint8_t>> biomes;
+  std::shared_ptr<Raster<SplatWeights>> splat;
   Raster<float> slope;
   Raster<uint8_t> water, banks;  // rivers and lakes, and their banks for the splat map's sand
-  Raster<uint8_t> biomes;
-  Raster<SplatWeights> splat;
 };
 
 MapMaker::MapMaker(const RunOptions& options, uint32_t width, uint32_t height)
     : options_(options), grid_(width, height) {}
 
-MapMaker::~MapMaker() = default;
+MapMaker::~MapMaker() { WaitForSplat(); }
 
 std::string MapMaker::Dimensions() const {
   return std::to_string(grid_.Width()) + " x " + std::to_string(grid_.Height());
@@ -129,11 +157,14 @@ std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::strin
   return maker;
 }
 
-const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error) {
+const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error,
+                              const BeforeClimate& beforeClimate) {
   // The last map's shared pictures go first: their memory is back before the next map is made.
+  WaitForSplat();
   colours_.reset();
   map_.reset();
   hillshade_.reset();
+  splat_.reset();
   if (!BuildTerrain(grid_, random_, options_, seed, progress)) {
     *error = std::string("not enough memory for the ") + (options_.uplift ? "uplift" : "erosion") +
              " of a map of " + Dimensions() + " points";
@@ -143,25 +174,31 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     *error = "not enough memory for the rivers of a map of " + Dimensions() + " points";
     return nullptr;
   }
+  const LevelRange levels = MapLevels(grid_, options_);
   ClimateLayers climate;
   if (climate_ != nullptr) {
-    if (!MakeClimate(progress)) {
+    const auto meanwhile = [&] {
+      if (beforeClimate) beforeClimate(MapData{grid_, options_, water_.get(), nullptr, levels});
+    };
+    if (!MakeClimate(progress, meanwhile)) {
       *error = "not enough memory for the climate of a map of " + Dimensions() + " points";
       return nullptr;
     }
-    climate = {&climate_->temperature, &climate_->moisture, Climate::Layer(climate_->biomes),
-               Climate::Layer(climate_->splat)};
+    climate = climate_->HandOn();
+    if (climate_->wantSplat) climate.splat = [this] { return MapSplat(); };
   }
   hillshade_.emplace(grid_, options_);
-  map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, MapLevels(grid_, options_)});
-  map_->climate = climate;
+  map_.emplace(MapData{grid_, options_, water_.get(), &*hillshade_, levels});
+  map_->climate = std::move(climate);
   colours_.emplace(*map_);
   map_->colours = &*colours_;
+  if (climate_ != nullptr && climate_->wantSplat) StartSplat();
   return &*map_;
 }
 
-bool MapMaker::MakeClimate(Progress& progress) {
+bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& meanwhile) {
   Climate& c = *climate_;
+  if (!c.Renew()) return false;
   const GridEdges edges{options_.horizontalWrap, options_.verticalWrap};
   const unsigned threads = WorkThreads(options_);
   const Raster<uint8_t>* water = Climate::Layer(c.water);
@@ -195,7 +232,14 @@ bool MapMaker::MakeClimate(Progress& progress) {
       // No thread (none to be had, or no memory for one): the work is done after the sweep.
     }
   }
-  const bool climate = ComputeClimate(grid_, settings, water, c.temperature, c.moisture, progress);
+  try {
+    meanwhile();
+  } catch (...) {
+    if (beside.joinable()) beside.join();
+    throw;
+  }
+  const bool climate =
+      ComputeClimate(grid_, settings, water, *c.temperature, *c.moisture, progress);
   if (beside.joinable()) {
     beside.join();
   } else if (c.cover && climate) {
@@ -203,14 +247,57 @@ bool MapMaker::MakeClimate(Progress& progress) {
   }
   if (!climate || !covered) return false;
   if (!c.cover) return true;
-  const LandCover land{&grid_, &c.temperature, &c.moisture, &c.slope, water, banks, highest / 2};
-  if (c.biomes.Count() != 0) ClassifyBiomes(land, c.biomes, threads);
-  if (c.splat.Count() != 0) ComputeSplat(land, c.splat, threads);
+  c.snowLine = highest / 2;
+  const LandCover land{&grid_, c.temperature.get(), c.moisture.get(), &c.slope, water,
+                       banks,  c.snowLine};
+  if (c.biomes != nullptr) ClassifyBiomes(land, *c.biomes, threads);
   return true;
+}
+
+LandCover MapMaker::SplatCover() const {
+  const Climate& c = *climate_;
+  return {&grid_,    map_->climate.temperature.get(), map_->climate.moisture.get(),
+          &c.slope,  Climate::Layer(c.water),         Climate::Layer(c.banks),
+          c.snowLine};
+}
+
+void MapMaker::StartSplat() {
+  splatDone_ = false;
+  if (WorkThreads(options_) < 2) return;
+  // The splat weights are read by their file alone, which comes after the colour map: they are
+  // worked out while the colour map is made and written. Nothing is thrown out of the thread,
+  // which would end the process: whatever fails, they are worked out when they are asked for.
+  try {
+    const InterruptsBlocked forTheThread;
+    splatting_ = std::thread([this, land = SplatCover(), splat = climate_->splat.get()] {
+      try {
+        ComputeSplat(land, *splat, 1);
+        splatDone_ = true;
+      } catch (...) {
+      }
+    });
+  } catch (const std::exception&) {
+    // No thread to be had: they are worked out when they are asked for.
+  }
+}
+
+void MapMaker::WaitForSplat() {
+  if (splatting_.joinable()) splatting_.join();
+}
+
+std::shared_ptr<const Raster<SplatWeights>> MapMaker::MapSplat() {
+  if (splat_ == nullptr) {
+    Climate& c = *climate_;
+    WaitForSplat();
+    if (!splatDone_) ComputeSplat(SplatCover(), *c.splat, WorkThreads(options_));
+    splat_ = std::move(c.splat);
+  }
+  return splat_;
 }
 
 const MapData* MapMaker::MakeTile(int32_t seed, uint32_t column, uint32_t row, Progress& progress,
                                   std::string* error) {
+  WaitForSplat();
   colours_.reset();
   map_.reset();
   hillshade_.reset();

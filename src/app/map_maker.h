@@ -16,9 +16,11 @@
 #define ZELVO_APP_MAP_MAKER_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/outputs.h"
 #include "app/run_options.h"
@@ -59,11 +61,19 @@ class MapMaker {
   // REQUIRES: GridSizeSupported(GridSizeOf(options)); the options outlive the maker.
   static std::unique_ptr<MapMaker> Create(const RunOptions& options, std::string* error);
 
+  // With a climate to work out: called once the map's heights and water are final, as the climate
+  // step begins (beside the first of its work), with the map's data so far (no climate, and no
+  // hillshade or colours to share). What it makes from them (the files that need no climate) may
+  // read them while the climate is worked out, on other threads too: the heights and the water do
+  // not change until the next map.
+  using BeforeClimate = std::function<void(const MapData& heights)>;
+
   // Makes the map of `seed` in place of the last one, every step in order, reporting each to
   // `progress`. Returns the map's data, valid until the next call, whose hillshade and colours
   // are made when a file first asks for them and then kept for the map's other files; or null,
   // with the reason in *error, when memory ran out on the way (the steps so far are reported).
-  const MapData* Make(int32_t seed, Progress& progress, std::string* error);
+  const MapData* Make(int32_t seed, Progress& progress, std::string* error,
+                      const BeforeClimate& beforeClimate = nullptr);
 
   // With /tilesize=: makes the tile at `column` and `row` of the world of `seed` in place of the
   // last map or tile, reporting its steps to `progress`: its heights are the whole map's there,
@@ -79,9 +89,18 @@ class MapMaker {
 
   MapMaker(const RunOptions& options, uint32_t width, uint32_t height);
   std::string Dimensions() const;
-  // The climate step: the layers of climate_ from the finished heights and water. Returns false
-  // when working memory cannot be had.
-  bool MakeClimate(Progress& progress);
+  // The climate step: the layers of climate_ from the finished heights and water, calling
+  // `meanwhile` once, before the wind's sweep, while the work that may run beside the sweep
+  // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
+  bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
+  // The splat weights of the map made last: worked out on a thread of their own, when one can
+  // be had, from the end of Make (StartSplat), and here the first time if they were not.
+  std::shared_ptr<const Raster<SplatWeights>> MapSplat();
+  void StartSplat();
+  // What the splat weights of the map made last are worked out from.
+  LandCover SplatCover() const;
+  // Waits for the splat weights of the map made last, if they are being worked out.
+  void WaitForSplat();
 
   const RunOptions& options_;
   Random random_;
@@ -93,6 +112,9 @@ class MapMaker {
   std::optional<LazyHillshade> hillshade_;
   std::optional<MapData> map_;
   std::optional<LazyColourMap> colours_;
+  std::shared_ptr<const Raster<SplatWeights>> splat_;  // once worked out
+  std::thread splatting_;   // working out the splat weights, until joined
+  bool splatDone_ = false;  // by splatting_, read once it is joined
 };
 
 }  // namespace zelvo

@@ -63,5 +63,48 @@ TEST(MapMakerTest, EachMapAsIfMadeAlone) {
   }
 }
 
+// The climate's layers of a map, as the pictures of its files have them, stay as they were while
+// the next maps are made: the pictures share them, and are saved while the maker goes on.
+TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
+  RunOptions options;
+  options.widthInSections = 3;
+  options.heightInSections = 2;
+  options.sectionSize = 16;
+  options.climateEnabled = options.biomesEnabled = options.splatEnabled = true;
+  options.riversEnabled = true;
+  options.riverArea = 4;
+  struct Layers {
+    std::shared_ptr<const Raster<uint8_t>> temperature, moisture, biomes;
+    std::shared_ptr<const Raster<SplatWeights>> splat;
+  };
+  const auto layersOf = [](const MapData& map) {
+    return Layers{map.climate.temperature, map.climate.moisture, map.climate.biomes,
+                  map.climate.splat()};
+  };
+  const auto fingerprints = [](const Layers& c) {
+    return std::vector<std::string>{
+        Sha256Hex(c.temperature->Data(), c.temperature->Count()),
+        Sha256Hex(c.moisture->Data(), c.moisture->Count()),
+        Sha256Hex(c.biomes->Data(), c.biomes->Count()),
+        Sha256Hex(c.splat->Data(), c.splat->Count() * sizeof(SplatWeights))};
+  };
+  std::string error;
+  const std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &error);
+  ASSERT_NE(maker, nullptr) << error;
+  const MapData* first = maker->Make(5, SilentProgress(), &error);
+  ASSERT_NE(first, nullptr) << error;
+  const Layers kept = layersOf(*first);
+  const std::vector<std::string> made = fingerprints(kept);
+  for (const int32_t seed : {6, 7}) {
+    const MapData* next = maker->Make(seed, SilentProgress(), &error);
+    ASSERT_NE(next, nullptr) << error;
+    const std::vector<std::string> own = fingerprints(layersOf(*next));
+    for (size_t i = 0; i < made.size(); ++i) {
+      EXPECT_NE(own[i], made[i]) << "layer " << i << ", seed " << seed;
+    }
+    EXPECT_EQ(fingerprints(kept), made) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace zelvo

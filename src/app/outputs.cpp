@@ -88,28 +88,31 @@ std::unique_ptr<Picture> Mesh(const MapData& map, Progress& progress, std::strin
       [&](std::string* why) { return MapColours(map, progress, why); }, progress, error);
 }
 
-// A copy of one of the map's climate layers as a picture of its own: the picture is saved while
-// the next map is made in the layers.
+// One of the map's climate layers as a picture: the picture shares the layer, which no later map
+// changes (the map maker makes the next map's layers anew), so it is saved while the next map is
+// made.
 template <typename Pixel>
-std::unique_ptr<Picture> LayerPicture(const Raster<Pixel>& layer, const PictureText& text,
-                                      Progress& progress, std::string* error,
-                                      std::vector<PaletteColour> palette = {}) {
-  std::unique_ptr<RasterPicture<Pixel>> picture = NewRasterPicture<Pixel>(
-      layer.Width(), layer.Height(), FileFormat::kPng, text.noMemory, error, std::move(palette));
-  if (picture == nullptr) return nullptr;
-  std::copy_n(layer.Data(), layer.Count(), picture->Pixels().Data());
+std::unique_ptr<Picture> LayerPicture(const std::shared_ptr<const Raster<Pixel>>& layer,
+                                      const PictureText& text, Progress& progress,
+                                      std::string* error, std::vector<PaletteColour> palette = {}) {
+  std::unique_ptr<Picture> picture(
+      new (std::nothrow) SharedRasterPicture<Pixel>(layer, FileFormat::kPng, std::move(palette)));
+  if (picture == nullptr) {
+    *error = text.noMemory;
+    return nullptr;
+  }
   progress.Note(text.after);
   return picture;
 }
 
 std::unique_ptr<Picture> Moisture(const MapData& map, Progress& progress, std::string* error) {
-  return LayerPicture(*map.climate.moisture,
+  return LayerPicture(map.climate.moisture,
                       {"", "Compressing...", "not enough memory for the moisture map"}, progress,
                       error);
 }
 
 std::unique_ptr<Picture> Temperature(const MapData& map, Progress& progress, std::string* error) {
-  return LayerPicture(*map.climate.temperature,
+  return LayerPicture(map.climate.temperature,
                       {"", "Compressing...", "not enough memory for the temperature map"}, progress,
                       error);
 }
@@ -122,13 +125,13 @@ std::unique_ptr<Picture> Biomes(const MapData& map, Progress& progress, std::str
     *error = "not enough memory for the biome map";
     return nullptr;
   }
-  return LayerPicture(*map.climate.biomes,
+  return LayerPicture(map.climate.biomes,
                       {"", "Compressing...", "not enough memory for the biome map"}, progress,
                       error, std::move(palette));
 }
 
 std::unique_ptr<Picture> Splat(const MapData& map, Progress& progress, std::string* error) {
-  return LayerPicture(*map.climate.splat,
+  return LayerPicture(map.climate.splat(),
                       {"", "Compressing...", "not enough memory for the splat map"}, progress,
                       error);
 }
@@ -199,17 +202,21 @@ constexpr OutputKind kOutputKinds[] = {
      [](const RunOptions& o) { return o.splatEnabled; }, Splat},
     {L"/heightmap", L" Heightmap.png", "the heightmap", true, PngRefusal,
      [](const RunOptions& o) { return o.heightmapEnabled && !SheetAlone(o); }, Heightmap, nullptr,
-     false, HeightmapTiles},
+     false, HeightmapTiles, false, true},
     {L"/hillshade", L" Hillshade.png", "the hillshade", false, PngRefusal,
      [](const RunOptions& o) { return o.hillshadeEnabled; }, Hillshade, nullptr, false, GreyTiles},
     {L"/raw", L" Heightmap.raw", "the RAW heightmap", false, nullptr,
-     [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap},
+     [](const RunOptions& o) { return o.rawEnabled; }, RawHeightmap, nullptr, false, nullptr, false,
+     true},
     {L"/float", L" Heights.tif", "the float heights", false, nullptr,
-     [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff, nullptr, false, FloatTiles},
+     [](const RunOptions& o) { return o.floatEnabled; }, FloatTiff, nullptr, false, FloatTiles,
+     false, true},
     {L"/rivers", L" Rivers.png", "the water: 255 river, 128 lake, 0 else", false, PngRefusal,
-     [](const RunOptions& o) { return o.riversEnabled && !SheetAlone(o); }, WaterMask},
+     [](const RunOptions& o) { return o.riversEnabled && !SheetAlone(o); }, WaterMask, nullptr,
+     false, nullptr, false, true},
     {L"/exr", L" Heights.exr", "the heights as EXR", false, nullptr,
-     [](const RunOptions& o) { return o.exrEnabled; }, FloatExr},
+     [](const RunOptions& o) { return o.exrEnabled; }, FloatExr, nullptr, false, nullptr, false,
+     true},
     {L"/mesh", L" Terrain.glb", "the terrain mesh, glTF", false, MeshSizeRefusal,
      [](const RunOptions& o) { return o.meshEnabled; }, Mesh, nullptr, true, nullptr, true},
     // The climate's files, after the map's own.

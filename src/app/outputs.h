@@ -8,6 +8,7 @@
 #define ZELVO_APP_OUTPUTS_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -74,12 +75,15 @@ class LazyColourMap {
 
 // The climate of one map and what is made from it, with /climate, /biomes or /splat: the
 // levels of terrain/climate.h, each point's biome (render/biomes.h) and its splat weights
-// (render/splat.h), all of the map's size.
+// (render/splat.h), all of the map's size. The layers are the map's own, never changed: the
+// pictures of its files share them rather than copy them, and keep them until they are saved.
 struct ClimateLayers {
-  const Raster<uint8_t>* temperature = nullptr;
-  const Raster<uint8_t>* moisture = nullptr;
-  const Raster<uint8_t>* biomes = nullptr;      // with /biomes
-  const Raster<SplatWeights>* splat = nullptr;  // with /splat
+  std::shared_ptr<const Raster<uint8_t>> temperature;
+  std::shared_ptr<const Raster<uint8_t>> moisture;
+  std::shared_ptr<const Raster<uint8_t>> biomes;  // with /biomes
+  // With /splat, the splat weights, worked out the first time they are asked for: no file but
+  // their own reads them, so the files before theirs are made, and written, meanwhile.
+  std::function<std::shared_ptr<const Raster<SplatWeights>>()> splat;
 };
 
 // What the files of one finished map are made from.
@@ -155,6 +159,10 @@ struct OutputKind {
   // Whether its pixels are the colour map's (the colour map, the mesh's texture, the sheet): with
   // /biomes they show the biomes, and its name says so.
   bool showsColourMap = false;
+  // Whether it is made from the heights and the water alone, and shares nothing with the map's
+  // other files: a map with a climate may have it made and saved while the climate is worked out,
+  // ahead of its turn (see MapMaker::Make).
+  bool withoutClimate = false;
 };
 
 // Every kind of file, in the order a map's files are made.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -117,9 +118,29 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
   // the map's last picture is made. No more pictures are held than saves may run at once.
   SaveQueue saves(options.parallelSaves > 0 ? static_cast<unsigned>(options.parallelSaves)
                                             : DefaultParallelSaves());
+  const auto saveOf = [&](std::shared_ptr<const Picture> picture, const std::wstring& fileName) {
+    return [picture = std::move(picture), name = fileName, level = options.compressionLevel](
+               std::string* error) { return picture->Save(name, level, error); };
+  };
+  // A file made and saved ahead of its turn, while the map's climate is worked out, with the steps
+  // its making reported: they are reported, and its outcome, in its turn.
+  struct Ahead {
+    const OutputKind* kind;
+    SaveQueue::Ahead save;
+    std::shared_ptr<HeldProgress> steps;
+  };
+  std::vector<Ahead> ahead;
   // Makes each file of a map, in table order, and hands it to a save thread.
   const auto makeFiles = [&](const MapData& map, const auto& fileNameOf) {
     for (const OutputKind* kind : kinds) {
+      const auto made = std::find_if(ahead.begin(), ahead.end(),
+                                     [kind](const Ahead& file) { return file.kind == kind; });
+      if (made != ahead.end()) {
+        made->steps->Replay(progress);
+        saves.Place(made->save);
+        saves.Collect(false, report);
+        continue;
+      }
       const std::wstring fileName = OutputPath(options, fileNameOf(*kind));
       saves.WaitForRoom();
       std::string reason;
@@ -133,11 +154,33 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       if (picture == nullptr) {
         saves.AddFailure(fileName, reason);
       } else {
-        saves.Add(fileName,
-                  [picture = std::move(picture), name = fileName, level = options.compressionLevel](
-                      std::string* error) { return picture->Save(name, level, error); });
+        saves.Add(fileName, saveOf(std::move(picture), fileName));
       }
       saves.Collect(false, report);
+    }
+    ahead.clear();
+  };
+  // With a climate to work out, the files that need none are made first, as long as a save may
+  // start, and saved while the climate is worked out. One that cannot be made so (no memory) is
+  // made in its turn.
+  const auto makeAhead = [&](const MapData& heights, const std::wstring& description) {
+    try {
+      ahead.reserve(kinds.size());
+      for (const OutputKind* kind : kinds) {
+        if (!kind->withoutClimate) continue;
+        if (!saves.HasRoom()) return;
+        auto steps = std::make_shared<HeldProgress>();
+        std::string reason;
+        std::shared_ptr<const Picture> picture = kind->make(heights, *steps, &reason);
+        if (picture == nullptr || !steps->Held()) continue;
+        const std::wstring fileName =
+            OutputPath(options, OutputFileName(*kind, options, description));
+        SaveQueue::Ahead save = saves.StartAhead(fileName, saveOf(std::move(picture), fileName));
+        if (save == nullptr) return;
+        ahead.push_back({kind, std::move(save), std::move(steps)});  // within the reserve
+      }
+    } catch (const std::bad_alloc&) {
+      // The files not started are made in their turn.
     }
   };
 
@@ -161,7 +204,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       seed = NextSeed(seed);
       continue;
     }
-    const MapData* made = maker->Make(seed, progress, &failure);
+    const MapData* made = maker->Make(
+        seed, progress, &failure, [&](const MapData& heights) { makeAhead(heights, description); });
     if (made == nullptr) {
       ConsoleError("zelvo: " + failure);
       saves.Collect(true, report);
@@ -194,9 +238,7 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
     saves.WaitForRoom();
     std::shared_ptr<const Picture> picture = file.output->Finish(progress);
     file.output.reset();
-    saves.Add(fileName,
-              [picture = std::move(picture), name = fileName, level = options.compressionLevel](
-                  std::string* error) { return picture->Save(name, level, error); });
+    saves.Add(fileName, saveOf(std::move(picture), fileName));
     saves.Collect(false, report);
   }
   saves.Collect(true, report);

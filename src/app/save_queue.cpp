@@ -31,6 +31,7 @@ struct SaveQueue::Entry {
   std::thread thread;    // joined when the entry is collected
   bool crowded = false;  // another save ran beside it
   bool done = false;
+  bool placed = true;  // in the order: false for a save started ahead, until it is placed
   bool ok = false;
   std::string reason;
   const char* fixedReason = nullptr;  // the reason, when it is one of the texts above
@@ -69,6 +70,11 @@ void SaveQueue::WaitForRoom() {
   changed_.wait(lock, [this] { return Room(); });
 }
 
+bool SaveQueue::HasRoom() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return limit_ > 1 && Room();
+}
+
 void SaveQueue::WaitUntilIdle() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return running_ == 0; });
@@ -103,19 +109,15 @@ void SaveQueue::Finish(Entry& entry) {
   changed_.notify_all();
 }
 
-void SaveQueue::Add(const std::wstring& name, Save save) {
-  // All the entry needs is had before it counts: a failure here leaves the queue as it was.
-  auto entry = std::make_shared<Entry>();
-  entry->name = name;
-  entry->save = std::move(save);
-  {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return Room(); });
-    entries_.push_back(entry);
-    if (++running_ > 1) {
-      for (const std::shared_ptr<Entry>& other : entries_) other->crowded |= !other->done;
-    }
+void SaveQueue::Count(const std::shared_ptr<Entry>& entry) {
+  (entry->placed ? entries_ : ahead_).push_back(entry);
+  if (++running_ > 1) {
+    for (const std::shared_ptr<Entry>& other : entries_) other->crowded |= !other->done;
+    for (const std::shared_ptr<Entry>& other : ahead_) other->crowded |= !other->done;
   }
+}
+
+void SaveQueue::Start(const std::shared_ptr<Entry>& entry) {
   if (limit_ > 1) {
     try {
       // The entry outlives the thread: it is collected only once the thread is joined.
@@ -127,6 +129,47 @@ void SaveQueue::Add(const std::wstring& name, Save save) {
     }
   }
   Run(*entry);
+}
+
+void SaveQueue::Add(const std::wstring& name, Save save) {
+  // All the entry needs is had before it counts: a failure here leaves the queue as it was.
+  auto entry = std::make_shared<Entry>();
+  entry->name = name;
+  entry->save = std::move(save);
+  {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return Room(); });
+    Count(entry);
+  }
+  Start(entry);
+}
+
+SaveQueue::Ahead SaveQueue::StartAhead(const std::wstring& name, Save save) {
+  if (limit_ <= 1) return nullptr;
+  auto entry = std::make_shared<Entry>();
+  entry->name = name;
+  entry->save = std::move(save);
+  entry->placed = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!Room()) return nullptr;
+    Count(entry);
+  }
+  Start(entry);
+  return entry;
+}
+
+void SaveQueue::Place(const Ahead& ahead) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (size_t at = 0; at < ahead_.size(); ++at) {
+    if (ahead_[at] != ahead) continue;
+    // Added to the order before it leaves the saves started ahead: if that throws, the queue is
+    // as it was.
+    entries_.push_back(ahead_[at]);
+    ahead_.erase(ahead_.begin() + static_cast<ptrdiff_t>(at));
+    entries_.back()->placed = true;
+    return;
+  }
 }
 
 void SaveQueue::AddFailure(const std::wstring& name, const std::string& reason) {
@@ -143,6 +186,12 @@ void SaveQueue::Collect(bool waitForAll, const Report& report) {
     std::shared_ptr<Entry> front;
     {
       std::unique_lock<std::mutex> lock(mutex_);
+      if (entries_.empty() && waitForAll && !ahead_.empty()) {
+        // Saves started ahead and never placed: last, in the order they were started. Moved
+        // one at a time, so that nothing is lost if the order cannot grow.
+        entries_.push_back(ahead_.front());
+        ahead_.pop_front();
+      }
       if (entries_.empty()) return;
       if (waitForAll) changed_.wait(lock, [this] { return entries_.front()->done; });
       if (!entries_.front()->done) return;

@@ -47,6 +47,9 @@ class SaveQueue {
   // picture keeps one picture fewer in memory.
   void WaitForRoom();
 
+  // Whether a save may start now, without waiting.
+  bool HasRoom();
+
   // Waits until no save is running, so that all the memory they held is back.
   void WaitUntilIdle();
 
@@ -55,17 +58,36 @@ class SaveQueue {
   // memory to record the file.
   void Add(const std::wstring& name, Save save);
 
+  // A save started ahead of its turn, with StartAhead, to be placed in the order with Place.
+  using Ahead = std::shared_ptr<const void>;
+
+  // Starts `save` for the file `name` now, on a thread of its own, if a save may start now and
+  // saves run on threads (a limit above 1); else returns null and starts nothing. Its outcome is
+  // reported in the order once Place puts it there: a file made before the files that come before
+  // it (while the run works on something else) is reported in its turn. Throws std::bad_alloc,
+  // leaving the queue as it was, when there is no memory to record the file.
+  Ahead StartAhead(const std::wstring& name, Save save);
+
+  // Puts a save started ahead at the end of the order, as if it were added now.
+  // REQUIRES: `ahead` from this queue's StartAhead, placed once.
+  void Place(const Ahead& ahead);
+
   // Records a file that failed before its save could start (no memory for its picture). Throws
   // std::bad_alloc, leaving the queue as it was, when there is no memory to record it.
   void AddFailure(const std::wstring& name, const std::string& reason);
 
   // Passes the finished files at the front of the order to `report` and forgets them, stopping
-  // at the first one that is still running; with `waitForAll`, waits until every file is done.
+  // at the first one that is still running (saves started ahead count from when they are placed);
+  // with `waitForAll`, waits until every file is done, the saves started ahead and never placed
+  // reported last.
   void Collect(bool waitForAll, const Report& report);
 
  private:
   struct Entry;
   bool Room() const;
+  // Counts the entry, under the lock, as added at the end of the order and running.
+  void Count(const std::shared_ptr<Entry>& entry);
+  void Start(const std::shared_ptr<Entry>& entry);
   void Run(Entry& entry);
   void Finish(Entry& entry);
 
@@ -78,6 +100,7 @@ class SaveQueue {
   unsigned waiting_ = 0;
   bool retrying_ = false;
   std::deque<std::shared_ptr<Entry>> entries_;  // in the order added
+  std::deque<std::shared_ptr<Entry>> ahead_;    // started ahead and not yet placed
 };
 
 // The number of saves a run lets run at once by default: one per processor the process may run

@@ -56,6 +56,54 @@ TEST(SaveQueueTest, ReportsInFileOrderWhateverOrderSavesFinish) {
   EXPECT_EQ(outcomes.failures, (std::vector<std::string>{"disk full", "", "no memory", ""}));
 }
 
+// A save started ahead runs at once but is reported in the place it is put in: the files before it
+// first, and not before it is placed, unless the queue is emptied, which reports it last. None
+// starts ahead without room, nor on a queue that saves on the calling thread.
+TEST(SaveQueueTest, SavesStartedAheadAreReportedWherePlaced) {
+  const auto written = [](std::string*) { return true; };
+  for (const bool placed : {true, false}) {
+    Outcomes outcomes;
+    std::atomic<bool> ran{false};
+    SaveQueue queue(2);
+    const SaveQueue::Ahead ahead = queue.StartAhead(L"c", [&](std::string* error) {
+      ran = true;
+      *error = "disk full";
+      return false;
+    });
+    ASSERT_NE(ahead, nullptr);
+    queue.Add(L"a", written);
+    queue.AddFailure(L"b", "no memory");
+    queue.WaitUntilIdle();
+    EXPECT_TRUE(ran.load());
+    queue.Collect(false, outcomes.Recorder());
+    EXPECT_EQ(outcomes.names, (std::vector<std::wstring>{L"a", L"b"})) << placed;
+    if (placed) {
+      queue.Place(ahead);
+      queue.Add(L"d", written);
+    }
+    queue.Collect(true, outcomes.Recorder());
+    EXPECT_EQ(outcomes.names, placed ? (std::vector<std::wstring>{L"a", L"b", L"c", L"d"})
+                                     : (std::vector<std::wstring>{L"a", L"b", L"c"}));
+    EXPECT_EQ(outcomes.failures.back(), placed ? "" : "disk full");
+  }
+  std::atomic<bool> release{false};
+  SaveQueue full(2);
+  full.Add(L"a", [&](std::string*) {
+    while (!release.load()) std::this_thread::yield();
+    return true;
+  });
+  full.Add(L"b", [&](std::string*) {
+    while (!release.load()) std::this_thread::yield();
+    return true;
+  });
+  EXPECT_FALSE(full.HasRoom());
+  EXPECT_EQ(full.StartAhead(L"c", written), nullptr);
+  release = true;
+  SaveQueue one(1);
+  EXPECT_FALSE(one.HasRoom());
+  EXPECT_EQ(one.StartAhead(L"a", written), nullptr);
+}
+
 // No more saves run at once than the limit, and each save's belongings are gone by the time
 // there is room for the next one, so the pictures held at a time are bounded.
 TEST(SaveQueueTest, BoundsTheSavesAndPicturesHeldAtOnce) {

@@ -5,7 +5,10 @@
 #ifndef ZELVO_CORE_PROGRESS_H_
 #define ZELVO_CORE_PROGRESS_H_
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelvo {
 
@@ -41,6 +44,37 @@ class Eighths {
   Progress& progress_;
   unsigned long long total_;
   unsigned long long units_ = 0;
+};
+
+// A Progress that holds what it is told, to tell it to another Progress later: a step made ahead
+// of its turn reports in its place. It holds a few steps and notes, however many units each has;
+// what it could not hold for want of memory, it drops and says so.
+class HeldProgress final : public Progress {
+ public:
+  // Has room for `steps` steps and notes. REQUIRES: Held() is checked before the replay.
+  explicit HeldProgress(size_t steps = 4) noexcept;
+  void Begin(std::string_view title) override;
+  void Unit() override;
+  void End() override;
+  void Note(std::string_view line) override;
+
+  // Whether everything it was told is held.
+  bool Held() const { return held_; }
+  // Tells `to` everything it was told, in order.
+  void Replay(Progress& to) const;
+
+ private:
+  // A step's title and the number of its units, or a note.
+  struct Entry {
+    std::string text;
+    unsigned long long units = 0;
+    bool note = false;
+    bool ended = false;
+  };
+  void Add(std::string_view text, bool note) noexcept;
+
+  std::vector<Entry> entries_;
+  bool held_ = true;
 };
 
 // A Progress that shows nothing: for tests, benchmarks and quiet runs.

@@ -31,10 +31,19 @@ class Picture {
                     std::string* error) const = 0;
 };
 
+// A picture that is one raster of pixels, whatever holds them: what it shows (the page reads it).
+template <typename Pixel>
+class PixelPicture : public Picture {
+ public:
+  virtual const Raster<Pixel>& Pixels() const = 0;
+  // The colours of a raster of bytes saved as indices; empty for grey levels and other pixels.
+  virtual const std::vector<PaletteColour>& Palette() const = 0;
+};
+
 // A picture that is one raster of pixels, saved as a file of one format by SaveImage. A raster of
 // bytes with a palette is saved as indices into it (PixelFormat::kIndex8), else as grey levels.
 template <typename Pixel>
-class RasterPicture final : public Picture {
+class RasterPicture final : public PixelPicture<Pixel> {
  public:
   // REQUIRES: the format takes pixels of PixelFormatOf<Pixel> (see WriteImage); a palette only
   // for bytes saved as PNG, of at most 256 colours.
@@ -43,18 +52,47 @@ class RasterPicture final : public Picture {
       : pixels_(width, height), format_(format), palette_(std::move(palette)) {}
 
   Raster<Pixel>& Pixels() { return pixels_; }
-  const Raster<Pixel>& Pixels() const { return pixels_; }
-  const std::vector<PaletteColour>& Palette() const { return palette_; }
+  const Raster<Pixel>& Pixels() const override { return pixels_; }
+  const std::vector<PaletteColour>& Palette() const override { return palette_; }
 
   bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
-    return SaveImage({pixels_.Data(), pixels_.Width(), pixels_.Height(),
-                      palette_.empty() ? PixelFormatOf<Pixel>::value : PixelFormat::kIndex8,
-                      palette_.data(), static_cast<uint32_t>(palette_.size())},
-                     format_, compressionLevel, fileName, error);
+    return SaveImage(ImageOf(pixels_, palette_), format_, compressionLevel, fileName, error);
+  }
+
+  // The image of `pixels`: indices into `palette` when it has colours, else as PixelFormatOf.
+  static Image ImageOf(const Raster<Pixel>& pixels, const std::vector<PaletteColour>& palette) {
+    return {pixels.Data(),   pixels.Width(),
+            pixels.Height(), palette.empty() ? PixelFormatOf<Pixel>::value : PixelFormat::kIndex8,
+            palette.data(),  static_cast<uint32_t>(palette.size())};
   }
 
  private:
   Raster<Pixel> pixels_;
+  FileFormat format_;
+  std::vector<PaletteColour> palette_;
+};
+
+// A picture of a raster that others read too (a layer of a map's climate, which colours the
+// colour map): it shares the raster, rather than copying it, and keeps it until it is saved, so
+// the raster must not change while the picture lives. Saved as a RasterPicture of the same pixels.
+template <typename Pixel>
+class SharedRasterPicture final : public PixelPicture<Pixel> {
+ public:
+  // REQUIRES: pixels not null, with storage; the format and palette as for a RasterPicture.
+  SharedRasterPicture(std::shared_ptr<const Raster<Pixel>> pixels, FileFormat format,
+                      std::vector<PaletteColour> palette = {})
+      : pixels_(std::move(pixels)), format_(format), palette_(std::move(palette)) {}
+
+  const Raster<Pixel>& Pixels() const override { return *pixels_; }
+  const std::vector<PaletteColour>& Palette() const override { return palette_; }
+
+  bool Save(const std::wstring& fileName, int compressionLevel, std::string* error) const override {
+    return SaveImage(RasterPicture<Pixel>::ImageOf(*pixels_, palette_), format_, compressionLevel,
+                     fileName, error);
+  }
+
+ private:
+  std::shared_ptr<const Raster<Pixel>> pixels_;
   FileFormat format_;
   std::vector<PaletteColour> palette_;
 };
