@@ -47,19 +47,35 @@ bool IsPit(const float* z, const WrappedGrid& grid, uint32_t p, uint32_t x, uint
 }
 
 // The search from one pit: the points it has reached, each with the cheapest way found to it.
-// A point's entry is found through `slot`, a number per point of the grid that is only believed
-// where the entry it names holds that point, so that it needs no clearing between searches.
+// A point's entry is found through its slot, a number that is only believed where the entry it
+// names holds that point, so that the slots need no clearing between searches. A search never
+// goes more than maxLength steps from its pit, so the slots are those of a window of 2 maxLength
+// + 1 points a side about the pit, found by the point's offset from the pit, where no two points
+// of the window are one point of the map; on a map too small for that (a ring of no more points
+// than the window is wide), or where a window would be larger than the map, there is a slot for
+// each point of the map.
 class ChannelSearch {
  public:
-  ChannelSearch(const float* z, const WrappedGrid& grid, BreachLimits limits, uint32_t* slot)
-      : z_(z), grid_(grid), limits_(limits), slot_(slot) {}
+  // Throws std::bad_alloc when the slots cannot be had.
+  ChannelSearch(const float* z, const WrappedGrid& grid, BreachLimits limits)
+      : z_(z), grid_(grid), limits_(limits) {
+    const uint64_t side = uint64_t{limits.maxLength} * 2 + 1;
+    const GridEdges wraps = grid.Edges();
+    windowed_ = side * side <= grid.Count() && (!wraps.horizontalWrap || grid.Columns() > side) &&
+                (!wraps.verticalWrap || grid.Rows() > side);
+    const uint32_t w = windowed_ ? static_cast<uint32_t>(side) : grid.Width();
+    const uint32_t h = windowed_ ? static_cast<uint32_t>(side) : grid.Rows();
+    slots_ = std::make_unique<Raster<uint32_t>>(w, h);
+    if (slots_->Data() == nullptr) throw std::bad_alloc();
+    std::fill_n(slots_->Data(), slots_->Count(), kNone);
+  }
 
   // Searches from the pit p for the cheapest channel to a lower point and cuts it. Returns whether
   // it found one. Throws std::bad_alloc when its storage cannot grow.
   bool Breach(float* z, uint32_t p) {
     nodes_.clear();
     level_ = z_[p];
-    Reach(p, kNone, 0.0, 0);
+    Reach(p, kNone, 0.0, 0, 0, 0);
     while (!queue_.empty()) {
       std::pop_heap(queue_.begin(), queue_.end());
       const Waiting w = queue_.back();
@@ -72,20 +88,22 @@ class ChannelSearch {
       grid_.Gather(u.point, n);
       const double cost = u.cost;
       const uint32_t steps = u.steps + 1;
+      const int dx = u.dx, dy = u.dy;
       for (int d = 0; d < 8; ++d) {
         const uint32_t q = n[d];
         if (q == kNone) continue;
         if (!(z_[q] >= level_)) {
           // A point lower than the pit (or not a number), reached at no more cost than the point
           // it is reached from: no channel to a lower point is cheaper, so the search ends.
-          nodes_.push_back({q, w.node, cost, steps, true});
+          nodes_.push_back({q, w.node, cost, steps, 0, 0, true});
           Cut(z, static_cast<uint32_t>(nodes_.size() - 1));
           queue_.clear();
           return true;
         }
         const double above = static_cast<double>(z_[q]) - level_;
         if (above > limits_.maxDepth) continue;
-        Reach(q, w.node, cost + (d < kSides ? above : above * kDiagonal), steps);
+        Reach(q, w.node, cost + (d < kSides ? above : above * kDiagonal), steps,
+              dx + kDirectionDx[d], dy + kDirectionDy[d]);
       }
     }
     return false;
@@ -97,6 +115,7 @@ class ChannelSearch {
     uint32_t from;  // the entry of the point it was reached from; kNone for the pit
     double cost;
     uint32_t steps;
+    int16_t dx, dy;  // the offset from the pit, within maxLength
     bool done;
   };
   // A point waiting to be taken: the cheapest first, of equal costs the first to wait (the heap's
@@ -110,18 +129,27 @@ class ChannelSearch {
     }
   };
 
-  void Reach(uint32_t q, uint32_t from, double cost, uint32_t steps) {
-    const uint32_t s = slot_[q];
+  // The slot of point q, dx columns and dy rows from the pit.
+  uint32_t& Slot(uint32_t q, int dx, int dy) {
+    if (!windowed_) return slots_->Data()[q];
+    const int r = static_cast<int>(limits_.maxLength);
+    return slots_->At(static_cast<uint32_t>(dx + r), static_cast<uint32_t>(dy + r));
+  }
+
+  void Reach(uint32_t q, uint32_t from, double cost, uint32_t steps, int dx, int dy) {
+    uint32_t& slot = Slot(q, dx, dy);
+    const uint32_t s = slot;
+    const int16_t x = static_cast<int16_t>(dx), y = static_cast<int16_t>(dy);
     if (s < nodes_.size() && nodes_[s].point == q) {
       Node& node = nodes_[s];
       if (node.done || cost >= node.cost) return;
-      node = {q, from, cost, steps, false};
+      node = {q, from, cost, steps, x, y, false};
       Wait({cost, order_++, s});
       return;
     }
     const uint32_t added = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back({q, from, cost, steps, false});
-    slot_[q] = added;
+    nodes_.push_back({q, from, cost, steps, x, y, false});
+    slot = added;
     Wait({cost, order_++, added});
   }
 
@@ -146,7 +174,8 @@ class ChannelSearch {
   const float* z_;
   const WrappedGrid& grid_;
   BreachLimits limits_;
-  uint32_t* slot_;
+  bool windowed_ = false;
+  std::unique_ptr<Raster<uint32_t>> slots_;
   double level_ = 0.0;
   std::vector<Node> nodes_;
   std::vector<Waiting> queue_;  // a heap, the next to take at its front
@@ -274,13 +303,13 @@ class Lanes {
     }
   }
 
-  // Breaches the pits of one lane with its own search and slots, reporting its place in the
+  // Breaches the pits of one lane with a search of its own, reporting its place in the
   // order to `eighths` if not null. Returns false when its storage could not be had, or another
   // lane's could not.
-  bool Run(uint32_t lane, float* z, uint32_t* slot, Eighths* eighths, BreachTally* tally) {
+  bool Run(uint32_t lane, float* z, Eighths* eighths, BreachTally* tally) {
     bool ok = false;
     try {
-      ok = RunPits(lane, z, slot, eighths, tally);
+      ok = RunPits(lane, z, eighths, tally);
     } catch (const std::bad_alloc&) {
     }
     if (!ok) {
@@ -337,8 +366,8 @@ class Lanes {
     return !failed_.load();
   }
 
-  bool RunPits(uint32_t lane, float* z, uint32_t* slot, Eighths* eighths, BreachTally* tally) {
-    ChannelSearch search(z, grid_, limits_, slot);
+  bool RunPits(uint32_t lane, float* z, Eighths* eighths, BreachTally* tally) {
+    ChannelSearch search(z, grid_, limits_);
     const uint32_t up = (lane + count_ - 1) % count_, down = (lane + 1) % count_;
     for (const Pit& pit : mine_[lane]) {
       if (eighths != nullptr) eighths->At(pit.index);
@@ -398,20 +427,7 @@ bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimit
     progress.End();
     return true;
   }
-  // Each lane's slots, a number a point.
   const uint32_t most = Lanes::MostLanes(grid, limits, threads);
-  std::unique_ptr<Raster<uint32_t>> slots[Lanes::kMost];
-  for (uint32_t lane = 0; lane < most; ++lane) {
-    slots[lane].reset(new (std::nothrow) Raster<uint32_t>(heights.Width(), heights.Height()));
-    if (slots[lane] == nullptr || slots[lane]->Data() == nullptr) {
-      if (lane == 0) {
-        progress.End();
-        return false;
-      }
-      slots[lane].reset();  // fewer lanes, the same heights
-      break;
-    }
-  }
   // The lanes' threads are started first and told how many lanes there are once it is known how
   // many could be started.
   std::atomic<uint32_t> go{0};  // 0 until the lanes are counted, then their count
@@ -421,15 +437,12 @@ bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimit
   const auto runLane = [&](uint32_t lane) {
     go.wait(0, std::memory_order_acquire);
     if (lane >= go.load(std::memory_order_acquire)) return;
-    Raster<uint32_t>& slot = *slots[lane];
-    std::memset(slot.Data(), 0xFF, slot.Count() * sizeof(uint32_t));
-    laneOk[lane] =
-        lanes->Run(lane, z, slot.Data(), lane == 0 ? &eighths : nullptr, &laneTally[lane]);
+    laneOk[lane] = lanes->Run(lane, z, lane == 0 ? &eighths : nullptr, &laneTally[lane]);
   };
   std::vector<std::thread> helpers;
   {
     const InterruptsBlocked forTheHelpers;
-    for (uint32_t lane = 1; lane < most && slots[lane] != nullptr; ++lane) {
+    for (uint32_t lane = 1; lane < most; ++lane) {
       try {
         helpers.emplace_back(runLane, lane);
       } catch (const std::exception&) {

@@ -198,7 +198,7 @@ TEST(BreachTest, WithoutMemoryItSaysSo) {
   std::fill(grid.Data(), grid.Data() + grid.Count(), 0.5f);
   Drainage drainage(129, 65, {}, 300);
   ASSERT_TRUE(drainage.Ok());
-  SetAllocationLimit(16384);  // not the 33,540 bytes of the search's slots
+  SetAllocationLimit(16384);  // not the 16,900 bytes of the search's window
   const bool breached =
       BreachDepressions(grid, drainage.flood.grid, kDefaultBreach, 1, SilentProgress(), nullptr);
   const bool routed = RouteWater(grid, drainage, 1, SilentProgress());
