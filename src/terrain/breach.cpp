@@ -198,7 +198,7 @@ std::vector<uint64_t> FindPits(const float* z, const WrappedGrid& grid, unsigned
       };
       const uint32_t w = grid.Width(), columns = grid.Columns();
       for (uint32_t y = first; y < end; ++y) {
-        if (!grid.Inner(1, y) || columns < 3) {
+        if (!grid.Inner(1, y)) {  // a row on an edge, or too few columns for an inner point
           for (uint32_t x = 0; x < columns; ++x) check(x + y * w, x, y);
           continue;
         }
