@@ -233,7 +233,7 @@ std::vector<uint64_t> FindPits(const float* z, const WrappedGrid& grid, unsigned
 // common. So a pit near the band of the lane above (or below) waits until that lane has done the
 // pits near this band, and not too far to the side, that come before it: each lane then sees the
 // heights that breaching every pit in order would leave, and the result is the same on any number
-// of lanes. The waits are few and short, and taken by spinning.
+// of lanes. The waits are few and short.
 class Lanes {
  public:
   static constexpr uint32_t kMost = 8;
@@ -282,16 +282,16 @@ class Lanes {
     }
     // Each near pit's next in its lane on the same side and in the same block; the first ones are
     // where each lane starts.
-    next_.reset(new std::atomic<size_t>[size_t{count} * 2 * blocks_]);
-    std::vector<size_t> following(size_t{2} * blocks_);
+    next_.reset(new std::atomic<uint32_t>[size_t{count} * 2 * blocks_]);
+    std::vector<uint32_t> following(size_t{2} * blocks_, 0);
     for (uint32_t lane = 0; lane < count; ++lane) {
-      std::fill(following.begin(), following.end(), pits.size());
+      std::fill(following.begin(), following.end(), static_cast<uint32_t>(pits.size()));
       for (size_t i = mine_[lane].size(); i-- > 0;) {
         Pit& pit = mine_[lane][i];
         for (int side = 0; side < 2; ++side) {
           if ((pit.near & (1 << side)) == 0) continue;
-          size_t& after = following[side * blocks_ + pit.block];
-          pit.next[side] = static_cast<uint32_t>(after);
+          uint32_t& after = following[side * blocks_ + pit.block];
+          pit.next[side] = after;
           after = pit.index;
         }
       }
@@ -317,7 +317,9 @@ class Lanes {
       failed_.store(true);
       for (int side = 0; side < 2; ++side) {
         for (uint32_t block = 0; block < blocks_; ++block) {
-          Next(lane, side, block).store(pits_.size(), std::memory_order_release);
+          std::atomic<uint32_t>& next = Next(lane, side, block);
+          next.store(static_cast<uint32_t>(pits_.size()), std::memory_order_release);
+          next.notify_all();
         }
       }
     }
@@ -340,7 +342,7 @@ class Lanes {
 
   // The place in pits_ of the next pit that `lane` will do near `side` in `block`, or
   // pits_.size() when it will do none.
-  std::atomic<size_t>& Next(uint32_t lane, int side, uint32_t block) const {
+  std::atomic<uint32_t>& Next(uint32_t lane, int side, uint32_t block) const {
     return next_[(size_t{lane} * 2 + side) * blocks_ + block];
   }
 
@@ -357,10 +359,12 @@ class Lanes {
         if (!wrap) continue;
         b = 0;
       }
-      const std::atomic<size_t>& next = Next(lane, side, b);
-      while (next.load(std::memory_order_acquire) <= k) {
-        if (failed_.load()) return false;
-        std::this_thread::yield();
+      // Blocks rather than spins: on a busy machine a thread that only yields may wait for
+      // whole time slices of other processes at every pit.
+      const std::atomic<uint32_t>& next = Next(lane, side, b);
+      for (uint32_t done = next.load(std::memory_order_acquire); done <= k;
+           done = next.load(std::memory_order_acquire)) {
+        next.wait(done, std::memory_order_acquire);
       }
     }
     return !failed_.load();
@@ -387,7 +391,9 @@ class Lanes {
       }
       for (int side = 0; side < 2; ++side) {
         if ((pit.near & (1 << side)) != 0) {
-          Next(lane, side, pit.block).store(pit.next[side], std::memory_order_release);
+          std::atomic<uint32_t>& next = Next(lane, side, pit.block);
+          next.store(pit.next[side], std::memory_order_release);
+          next.notify_all();
         }
       }
     }
@@ -400,8 +406,8 @@ class Lanes {
   uint32_t count_;
   uint32_t start_[kMost + 1] = {};  // each lane's first row
   uint32_t blocks_ = 1;
-  std::vector<Pit> mine_[kMost];                 // each lane's pits, in order
-  std::unique_ptr<std::atomic<size_t>[]> next_;  // see Next()
+  std::vector<Pit> mine_[kMost];                   // each lane's pits, in order
+  std::unique_ptr<std::atomic<uint32_t>[]> next_;  // see Next()
   std::atomic<bool> failed_{false};
 };
 
