@@ -17,6 +17,7 @@
 #include "core/error_text.h"
 #include "core/live_status.h"
 #include "core/output_file.h"
+#include "core/raster.h"
 #include "core/utf8.h"
 
 namespace zelvo {
@@ -258,15 +259,25 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
             fi_handle handle, const Sink& sink, LibraryMessages& messages, std::string* error) {
   const LibraryType type = LibraryTypeOf(image.format);
   const uint64_t rowBytes = uint64_t{image.width} * type.bitsPerPixel / 8;
-  if (rowBytes > INT_MAX || image.height > INT_MAX) {
+  if (rowBytes > INT_MAX - 3 || image.height > INT_MAX) {
     *error = "the picture is too large for the image library";
     return false;
   }
   // The library's bitmap holds its rows bottom-up; they are copied in here, row 0 of the picture
-  // last, rather than by the library's own flip, which carries on over a failed allocation.
+  // last, rather than by the library's own flip, which carries on over a failed allocation. The
+  // rows are kept in a raster that the bitmap only wraps: a bitmap of the library's own is zeroed
+  // first, in fresh heap pages faulted in one at a time, which cost a default map's two files
+  // about a tenth of the run. Where that raster cannot be had, the library makes its own.
+  const uint64_t pitch = (rowBytes + 3) / 4 * 4;
+  Raster<uint8_t> rows(static_cast<uint32_t>(std::min<uint64_t>(pitch, UINT32_MAX)), image.height);
   errno = 0;
-  Bitmap bitmap{FreeImage_AllocateT(type.type, static_cast<int>(image.width),
-                                    static_cast<int>(image.height), type.bitsPerPixel)};
+  Bitmap bitmap{rows.Data() != nullptr
+                    ? FreeImage_ConvertFromRawBitsEx(
+                          FALSE, rows.Data(), type.type, static_cast<int>(image.width),
+                          static_cast<int>(image.height), static_cast<int>(pitch),
+                          type.bitsPerPixel, 0, 0, 0, FALSE)
+                    : FreeImage_AllocateT(type.type, static_cast<int>(image.width),
+                                          static_cast<int>(image.height), type.bitsPerPixel)};
   if (bitmap.handle != nullptr && errno == ENOMEM) {
     // A bitmap made although an allocation inside failed lacks its table of metadata, and every
     // later use, even its release, would crash: it is left unreleased, once, in a process that
