@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -20,6 +21,11 @@ namespace {
 
 constexpr uint32_t kNone = WrappedGrid::kNone;
 constexpr double kDiagonal = 1.4142135623730951;  // the square root of 2, rounded to double
+
+// How long a thread breaching pits waits for another before the rest are breached on one thread,
+// in nanoseconds: far longer than the waits while every thread has a processor (microseconds),
+// about a time slice of another process. Now and then a virtual machine holds a thread that long.
+std::atomic<int64_t> g_patience{3'000'000};
 
 // A height as an unsigned key in the same order, both zeros one key; for heights of land.
 uint32_t HeightKey(float height) {
@@ -233,7 +239,9 @@ std::vector<uint64_t> FindPits(const float* z, const WrappedGrid& grid, unsigned
 // common. So a pit near the band of the lane above (or below) waits until that lane has done the
 // pits near this band, and not too far to the side, that come before it: each lane then sees the
 // heights that breaching every pit in order would leave, and the result is the same on any number
-// of lanes. The waits are few and short.
+// of lanes. The waits are few and short while every lane has a processor of its own. When one has
+// not (other processes hold them), a wait can last a time slice: the first wait that lasts too
+// long stops the lanes, and the pits they leave are breached in order on one thread.
 class Lanes {
  public:
   static constexpr uint32_t kMost = 8;
@@ -304,8 +312,8 @@ class Lanes {
   }
 
   // Breaches the pits of one lane with a search of its own, reporting its place in the
-  // order to `eighths` if not null. Returns false when its storage could not be had, or another
-  // lane's could not.
+  // order to `eighths` if not null, until they are done or the lanes stop (Stopped()). Returns
+  // false when its storage could not be had, or another lane's could not.
   bool Run(uint32_t lane, float* z, Eighths* eighths, BreachTally* tally) {
     bool ok = false;
     try {
@@ -315,15 +323,38 @@ class Lanes {
     if (!ok) {
       // The lanes waiting for this one wait no more.
       failed_.store(true);
-      for (int side = 0; side < 2; ++side) {
-        for (uint32_t block = 0; block < blocks_; ++block) {
-          std::atomic<uint32_t>& next = Next(lane, side, block);
-          next.store(static_cast<uint32_t>(pits_.size()), std::memory_order_release);
-          next.notify_all();
-        }
-      }
+      stop_.store(true);
     }
     return ok;
+  }
+
+  // Whether the lanes stopped before every pit was done: a lane waited so long that another
+  // seemed not to be running. On a machine busy with other work, lanes that wait for each other
+  // every few pits would each lose a time slice at nearly every wait.
+  bool Stopped() const { return stop_.load(); }
+
+  // Once every lane has returned: breaches the pits that the lanes left, in their order, on this
+  // thread. Each pit left comes in the order after every pit done near it (a lane does a pit near
+  // another band only after that band's pits near it that come first), so the heights are those
+  // of breaching every pit in order. Throws std::bad_alloc when the search's storage cannot be
+  // had.
+  void Finish(float* z, Eighths& eighths, BreachTally* tally) {
+    ChannelSearch search(z, grid_, limits_);
+    size_t at[kMost];
+    std::copy_n(done_, count_, at);
+    for (;;) {
+      uint32_t next = UINT32_MAX, from = 0;
+      for (uint32_t lane = 0; lane < count_; ++lane) {
+        if (at[lane] < mine_[lane].size() && mine_[lane][at[lane]].index < next) {
+          next = mine_[lane][at[lane]].index;
+          from = lane;
+        }
+      }
+      if (next == UINT32_MAX) return;
+      ++at[from];
+      eighths.At(next);
+      Breach(search, z, next, tally);
+    }
   }
 
  private:
@@ -347,9 +378,12 @@ class Lanes {
   }
 
   // Waits until `lane` has done its pits near `side` in the blocks beside `block` and in it that
-  // come before pit k. False if a lane failed meanwhile.
-  bool WaitFor(uint32_t lane, int side, uint32_t block, size_t k) const {
+  // come before pit k. The waits are short while every lane has a processor, and taken by
+  // spinning; one that lasts longer than the patience stops the lanes. False once they stop.
+  bool WaitFor(uint32_t lane, int side, uint32_t block, size_t k) {
     const bool wrap = grid_.Edges().horizontalWrap;
+    const std::chrono::nanoseconds patience(g_patience.load());
+    std::chrono::steady_clock::time_point since{};
     for (int d = -1; d <= 1; ++d) {
       uint32_t b = block + d;
       if (block == 0 && d < 0) {
@@ -359,15 +393,41 @@ class Lanes {
         if (!wrap) continue;
         b = 0;
       }
-      // Blocks rather than spins: on a busy machine a thread that only yields may wait for
-      // whole time slices of other processes at every pit.
       const std::atomic<uint32_t>& next = Next(lane, side, b);
-      for (uint32_t done = next.load(std::memory_order_acquire); done <= k;
-           done = next.load(std::memory_order_acquire)) {
-        next.wait(done, std::memory_order_acquire);
+      while (next.load(std::memory_order_acquire) <= k) {
+        if (stop_.load(std::memory_order_relaxed)) return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (since == std::chrono::steady_clock::time_point{}) {
+          since = now;
+        } else if (now - since >= patience) {
+          stop_.store(true);
+          return false;
+        }
+        Relax();
       }
     }
-    return !failed_.load();
+    return !stop_.load();
+  }
+
+  // A pause for a spinning thread, where the processor has one.
+  static void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+
+  // Breaches pit `index` of the order unless a channel cut before has drained it.
+  void Breach(ChannelSearch& search, float* z, uint32_t index, BreachTally* tally) const {
+    const uint32_t p = static_cast<uint32_t>(pits_[index]);
+    uint32_t x, y;
+    grid_.Place(p, &x, &y);
+    if (!IsPit(z, grid_, p, x, y)) {
+      ++tally->drained;
+    } else if (search.Breach(z, p)) {
+      ++tally->breached;
+    }
   }
 
   bool RunPits(uint32_t lane, float* z, Eighths* eighths, BreachTally* tally) {
@@ -379,21 +439,13 @@ class Lanes {
       // other way round.
       if (((pit.near & kNearUp) != 0 && !WaitFor(up, 1, pit.block, pit.index)) ||
           ((pit.near & kNearDown) != 0 && !WaitFor(down, 0, pit.block, pit.index))) {
-        return false;
+        return !failed_.load();
       }
-      const uint32_t p = static_cast<uint32_t>(pits_[pit.index]);
-      uint32_t x, y;
-      grid_.Place(p, &x, &y);
-      if (!IsPit(z, grid_, p, x, y)) {
-        ++tally->drained;
-      } else if (search.Breach(z, p)) {
-        ++tally->breached;
-      }
+      Breach(search, z, pit.index, tally);
+      ++done_[lane];
       for (int side = 0; side < 2; ++side) {
         if ((pit.near & (1 << side)) != 0) {
-          std::atomic<uint32_t>& next = Next(lane, side, pit.block);
-          next.store(pit.next[side], std::memory_order_release);
-          next.notify_all();
+          Next(lane, side, pit.block).store(pit.next[side], std::memory_order_release);
         }
       }
     }
@@ -408,7 +460,9 @@ class Lanes {
   uint32_t blocks_ = 1;
   std::vector<Pit> mine_[kMost];                   // each lane's pits, in order
   std::unique_ptr<std::atomic<uint32_t>[]> next_;  // see Next()
+  size_t done_[kMost] = {};  // each lane's pits done: the first ones of mine_[lane]
   std::atomic<bool> failed_{false};
+  std::atomic<bool> stop_{false};
 };
 
 }  // namespace
@@ -467,8 +521,15 @@ bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimit
   go.notify_all();
   if (ok) runLane(0);
   for (std::thread& helper : helpers) helper.join();
+  for (uint32_t lane = 0; ok && lane < count; ++lane) ok = laneOk[lane];
+  if (ok && lanes->Stopped()) {
+    try {
+      lanes->Finish(z, eighths, &laneTally[0]);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  }
   for (uint32_t lane = 0; ok && lane < count; ++lane) {
-    ok = laneOk[lane];
     counted.breached += laneTally[lane].breached;
     counted.drained += laneTally[lane].drained;
   }
@@ -477,6 +538,10 @@ bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimit
   if (tally != nullptr && ok) *tally = counted;
   progress.End();
   return ok;
+}
+
+int64_t SetBreachPatienceForTesting(int64_t nanoseconds) {
+  return g_patience.exchange(nanoseconds);
 }
 
 }  // namespace zelvo

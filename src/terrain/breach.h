@@ -58,6 +58,10 @@ struct BreachTally {
 bool BreachDepressions(HeightGrid& heights, const WrappedGrid& grid, BreachLimits limits,
                        unsigned threads, Progress& progress, BreachTally* tally);
 
+// For tests: how long, in nanoseconds, a thread of BreachDepressions waits for another before
+// the pits left are breached on one thread (0: at its first wait). Returns the setting before.
+int64_t SetBreachPatienceForTesting(int64_t nanoseconds);
+
 }  // namespace zelvo
 
 #endif  // ZELVO_TERRAIN_BREACH_H_

@@ -129,7 +129,8 @@ TEST(BreachTest, ChannelsCrossTheSeams) {
 // On real maps of several sizes, seeds and edges, breaching only lowers heights, never the sea's
 // nor below 0 on land, leaves fewer pits than it found (none of them breached), keeps the seams
 // of wrapped maps, and gives the same bits on any number of threads: the maps of more than 264
-// rows are breached in up to four bands of rows at once, across the wrapped seams too.
+// rows are breached in up to four bands of rows at once, across the wrapped seams too, whether
+// the bands go on to the end or stop and leave their pits to one thread.
 TEST(BreachTest, RealMapsOnlyFall) {
   static const struct {
     uint32_t seed, w, h, section;
@@ -168,17 +169,25 @@ TEST(BreachTest, RealMapsOnlyFall) {
       }
     }
     EXPECT_GT(lowered, 0u) << name;
-    for (const unsigned threads : {2u, 3u, 8u}) {
-      HeightGrid threaded(width, height);
-      std::copy(original.begin(), original.end(), threaded.Data());
-      BreachTally threadedTally;
-      ASSERT_TRUE(BreachDepressions(threaded, ring, kDefaultBreach, threads, SilentProgress(),
-                                    &threadedTally))
-          << name;
-      ASSERT_EQ(std::memcmp(threaded.Data(), breached.data(), grid.Count() * sizeof(float)), 0)
-          << name << ", " << threads << " threads";
-      EXPECT_EQ(threadedTally.breached, tally.breached) << name << ", " << threads << " threads";
-      EXPECT_EQ(threadedTally.drained, tally.drained) << name << ", " << threads << " threads";
+    // With no patience, the bands stop at their first wait for each other and one thread
+    // breaches the pits they leave, as on a machine whose processors are all taken.
+    for (const int64_t patience : {int64_t{1'000'000}, int64_t{0}}) {
+      const int64_t before = SetBreachPatienceForTesting(patience);
+      for (const unsigned threads : {2u, 3u, 8u}) {
+        const std::string run = name + ", " + std::to_string(threads) + " threads, patience " +
+                                std::to_string(patience) + " ns";
+        HeightGrid threaded(width, height);
+        std::copy(original.begin(), original.end(), threaded.Data());
+        BreachTally threadedTally;
+        ASSERT_TRUE(BreachDepressions(threaded, ring, kDefaultBreach, threads, SilentProgress(),
+                                      &threadedTally))
+            << run;
+        ASSERT_EQ(std::memcmp(threaded.Data(), breached.data(), grid.Count() * sizeof(float)), 0)
+            << run;
+        EXPECT_EQ(threadedTally.breached, tally.breached) << run;
+        EXPECT_EQ(threadedTally.drained, tally.drained) << run;
+      }
+      SetBreachPatienceForTesting(before);
     }
     // The channels leave no new pit: breached again, the pits are those that were left.
     ASSERT_TRUE(BreachDepressions(grid, ring, kDefaultBreach, 1, SilentProgress(), &again)) << name;
