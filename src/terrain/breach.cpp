@@ -79,7 +79,10 @@ class ChannelSearch {
   // Searches from the pit p for the cheapest channel to a lower point and cuts it. Returns whether
   // it found one. Throws std::bad_alloc when its storage cannot grow.
   bool Breach(float* z, uint32_t p) {
+    // Each search on its own: its ties are broken by an order that starts afresh, so that it
+    // cannot wrap, and does not depend on the searches that this object made before.
     nodes_.clear();
+    order_ = 0;
     level_ = z_[p];
     Reach(p, kNone, 0.0, 0, 0, 0);
     while (!queue_.empty()) {
