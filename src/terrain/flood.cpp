@@ -294,17 +294,19 @@ uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, uint32_t fi
 // The drainage order of the whole grid into `order` (room for every point): the outlets' trees
 // band by band, each band's laid out on a thread of its own, the first band's in place and the
 // others' in storage of their own that is then copied after it. Storage that is never touched
-// costs nothing but address space. Returns the length, or UINT32_MAX when the storage of a band
-// could not be had.
+// costs nothing but address space; where a band's cannot be had (a 32-bit process, a limit on
+// address space), the whole order is laid out on this thread, as it would be on one. Returns the
+// length.
 uint32_t DrainageOrder(const WrappedGrid& grid, const uint8_t* code, unsigned threads,
                        uint32_t* order, size_t capacity) {
   const RowSplit split(grid.Rows(), threads);
-  if (split.count == 1) return DrainageOrder(grid, code, 0, grid.Rows(), order, capacity);
   std::unique_ptr<uint32_t[]> aside[kMaxBands];
-  for (uint32_t band = 1; band < split.count; ++band) {
+  bool apart = split.count > 1;
+  for (uint32_t band = 1; apart && band < split.count; ++band) {
     aside[band].reset(new (std::nothrow) uint32_t[capacity]);
-    if (aside[band] == nullptr) return UINT32_MAX;
+    apart = aside[band] != nullptr;
   }
+  if (!apart) return DrainageOrder(grid, code, 0, grid.Rows(), order, capacity);
   uint32_t length[kMaxBands] = {};
   split.ForEach([&](uint32_t band) {
     uint32_t* out = band == 0 ? order : aside[band].get();
@@ -407,11 +409,6 @@ bool FloodHeights(HeightGrid& heights, FillMode mode, unsigned threads, Flood& f
 
   SteepestDescent(z, grid, threads, code);
   flood.drained = DrainageOrder(grid, code, threads, fifo, flood.order.size());
-  if (flood.drained == UINT32_MAX) {
-    flood.drained = 0;
-    progress.End();
-    return false;
-  }
   CopyRepeatedEdges(heights, grid.Edges());
   CopyRepeatedEdges(flood.flow, grid.Edges());
   eighths.Finish();
