@@ -158,7 +158,8 @@ std::unique_ptr<MapMaker> MapMaker::Create(const RunOptions& options, std::strin
 }
 
 const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* error,
-                              const BeforeClimate& beforeClimate) {
+                              const BeforeClimate& beforeClimate,
+                              const WaitForFiles& waitForFiles) {
   // The last map's shared pictures go first: their memory is back before the next map is made.
   WaitForSplat();
   colours_.reset();
@@ -180,7 +181,7 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
     const auto meanwhile = [&] {
       if (beforeClimate) beforeClimate(MapData{grid_, options_, water_.get(), nullptr, levels});
     };
-    if (!MakeClimate(progress, meanwhile)) {
+    if (!MakeClimate(progress, meanwhile, waitForFiles)) {
       *error = "not enough memory for the climate of a map of " + Dimensions() + " points";
       return nullptr;
     }
@@ -196,9 +197,16 @@ const MapData* MapMaker::Make(int32_t seed, Progress& progress, std::string* err
   return &*map_;
 }
 
-bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& meanwhile) {
+bool MapMaker::MakeClimate(Progress& progress, const std::function<void()>& meanwhile,
+                           const WaitForFiles& waitForFiles) {
   Climate& c = *climate_;
-  if (!c.Renew()) return false;
+  if (!c.Renew()) {
+    // The files of the maps before may still hold their layers: once they are written, there
+    // may be room, as there was when they were being made.
+    if (!waitForFiles) return false;
+    waitForFiles();
+    if (!c.Renew()) return false;
+  }
   const GridEdges edges{options_.horizontalWrap, options_.verticalWrap};
   const unsigned threads = WorkThreads(options_);
   const Raster<uint8_t>* water = Climate::Layer(c.water);

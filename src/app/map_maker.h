@@ -68,12 +68,19 @@ class MapMaker {
   // not change until the next map.
   using BeforeClimate = std::function<void(const MapData& heights)>;
 
+  // Waits until the files of the maps made before are written, and so no longer hold their
+  // climate's layers.
+  using WaitForFiles = std::function<void()>;
+
   // Makes the map of `seed` in place of the last one, every step in order, reporting each to
   // `progress`. Returns the map's data, valid until the next call, whose hillshade and colours
   // are made when a file first asks for them and then kept for the map's other files; or null,
   // with the reason in *error, when memory ran out on the way (the steps so far are reported).
+  // Each map has climate layers of its own: when there is no memory for them, `waitForFiles` (if
+  // given) is called and they are asked for once more.
   const MapData* Make(int32_t seed, Progress& progress, std::string* error,
-                      const BeforeClimate& beforeClimate = nullptr);
+                      const BeforeClimate& beforeClimate = nullptr,
+                      const WaitForFiles& waitForFiles = nullptr);
 
   // With /tilesize=: makes the tile at `column` and `row` of the world of `seed` in place of the
   // last map or tile, reporting its steps to `progress`: its heights are the whole map's there,
@@ -92,7 +99,8 @@ class MapMaker {
   // The climate step: the layers of climate_ from the finished heights and water, calling
   // `meanwhile` once, before the wind's sweep, while the work that may run beside the sweep
   // already runs. Returns false (`meanwhile` called or not) when working memory cannot be had.
-  bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile);
+  bool MakeClimate(Progress& progress, const std::function<void()>& meanwhile,
+                   const WaitForFiles& waitForFiles);
   // The splat weights of the map made last: worked out on a thread of their own, when one can
   // be had, from the end of Make (StartSplat), and here the first time if they were not.
   std::shared_ptr<const Raster<SplatWeights>> MapSplat();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/sha256.h"
 
 namespace zelvo {
@@ -103,6 +104,55 @@ TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
       EXPECT_NE(own[i], made[i]) << "layer " << i << ", seed " << seed;
     }
     EXPECT_EQ(fingerprints(kept), made) << "seed " << seed;
+  }
+}
+
+// Each map's climate has layers of its own, while the files of the map before may still hold
+// theirs. When there is no memory for the new layers, the maker waits for those files, as far as
+// it is told how, and asks once more; the map is then the one it would have been.
+TEST(MapMakerTest, ClimateLayersWaitForTheFilesBefore) {
+  RunOptions options;
+  options.widthInSections = 3;
+  options.heightInSections = 2;
+  options.sectionSize = 16;
+  options.climateEnabled = options.biomesEnabled = options.splatEnabled = true;
+  const auto moistureOf = [](const MapData& map) {
+    return Sha256Hex(map.climate.moisture->Data(), map.climate.moisture->Count());
+  };
+  std::string error;
+  const std::unique_ptr<MapMaker> alone = MapMaker::Create(options, &error);
+  ASSERT_NE(alone, nullptr) << error;
+  const MapData* made = alone->Make(6, SilentProgress(), &error);
+  ASSERT_NE(made, nullptr) << error;
+  const std::string expected = moistureOf(*made);
+
+  static const struct {
+    bool told;   // how to wait for the files is given
+    bool freed;  // the wait gives the memory back
+    bool made;
+  } cases[] = {{true, true, true}, {true, false, false}, {false, false, false}};
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.told ? "told" : "not told") + (c.freed ? ", freed" : "");
+    const std::unique_ptr<MapMaker> maker = MapMaker::Create(options, &error);
+    ASSERT_NE(maker, nullptr) << error;
+    ASSERT_NE(maker->Make(5, SilentProgress(), &error), nullptr) << error;
+    // As if the files of map 5 held all the memory there is until they are written.
+    SetAllocationLimit(0);
+    int waits = 0;
+    const MapMaker::WaitForFiles wait = [&] {
+      ++waits;
+      if (c.freed) SetAllocationLimit(UINT64_MAX);
+    };
+    const MapData* next =
+        maker->Make(6, SilentProgress(), &error, nullptr, c.told ? wait : nullptr);
+    SetAllocationLimit(UINT64_MAX);
+    EXPECT_EQ(waits, c.told ? 1 : 0) << name;
+    ASSERT_EQ(next != nullptr, c.made) << name << ": " << error;
+    if (c.made) {
+      EXPECT_EQ(moistureOf(*next), expected) << name;
+    } else {
+      EXPECT_EQ(error, "not enough memory for the climate of a map of 49 x 33 points") << name;
+    }
   }
 }
 

@@ -205,7 +205,8 @@ ExitStatus RunImages(const RunOptions& options, Progress& progress) {
       continue;
     }
     const MapData* made = maker->Make(
-        seed, progress, &failure, [&](const MapData& heights) { makeAhead(heights, description); });
+        seed, progress, &failure, [&](const MapData& heights) { makeAhead(heights, description); },
+        [&] { saves.WaitUntilIdle(); });
     if (made == nullptr) {
       ConsoleError("zelvo: " + failure);
       saves.Collect(true, report);
