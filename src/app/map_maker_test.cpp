@@ -64,14 +64,20 @@ TEST(MapMakerTest, EachMapAsIfMadeAlone) {
   }
 }
 
-// The climate's layers of a map, as the pictures of its files have them, stay as they were while
-// the next maps are made: the pictures share them, and are saved while the maker goes on.
-TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
+// A map of 49 x 33 points with its climate, biomes and splat weights.
+RunOptions SmallClimateMap() {
   RunOptions options;
   options.widthInSections = 3;
   options.heightInSections = 2;
   options.sectionSize = 16;
   options.climateEnabled = options.biomesEnabled = options.splatEnabled = true;
+  return options;
+}
+
+// The climate's layers of a map, as the pictures of its files have them, stay as they were while
+// the next maps are made: the pictures share them, and are saved while the maker goes on.
+TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
+  RunOptions options = SmallClimateMap();
   options.riversEnabled = true;
   options.riverArea = 4;
   struct Layers {
@@ -111,11 +117,7 @@ TEST(MapMakerTest, ClimateLayersOutliveTheMap) {
 // theirs. When there is no memory for the new layers, the maker waits for those files, as far as
 // it is told how, and asks once more; the map is then the one it would have been.
 TEST(MapMakerTest, ClimateLayersWaitForTheFilesBefore) {
-  RunOptions options;
-  options.widthInSections = 3;
-  options.heightInSections = 2;
-  options.sectionSize = 16;
-  options.climateEnabled = options.biomesEnabled = options.splatEnabled = true;
+  const RunOptions options = SmallClimateMap();
   const auto moistureOf = [](const MapData& map) {
     return Sha256Hex(map.climate.moisture->Data(), map.climate.moisture->Count());
   };
