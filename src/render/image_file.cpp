@@ -269,7 +269,7 @@ bool Encode(const Image& image, FileFormat format, int compressionLevel, FreeIma
   // first, in fresh heap pages faulted in one at a time, which cost a default map's two files
   // about a tenth of the run. Where that raster cannot be had, the library makes its own.
   const uint64_t pitch = (rowBytes + 3) / 4 * 4;
-  Raster<uint8_t> rows(static_cast<uint32_t>(std::min<uint64_t>(pitch, UINT32_MAX)), image.height);
+  Raster<uint8_t> rows(static_cast<uint32_t>(pitch), image.height);  // pitch <= INT_MAX
   errno = 0;
   Bitmap bitmap{rows.Data() != nullptr
                     ? FreeImage_ConvertFromRawBitsEx(
